@@ -1,0 +1,98 @@
+#pragma once
+
+#include "GridPosition.h"
+#include "VorlekTypes.h"
+
+#include <climits>
+
+// The drum accompaniment engine.
+//
+// Keeps the half-step grid of the 4/4 bar and the player model, and decides
+// every drum hit. It owns no thread, buffer or clock: the processor derives
+// from it, hands it every grid event and note-on at its sample time, and
+// implements the hooks below, through which the engine reads settings,
+// strikes drum pieces and notifies the editor.
+//
+// Every operation is constant-time, allocation-free and lock-free; all of it
+// runs on the audio thread except resetEngine (START/STOP, under the
+// processor's callback lock) and the editor's reads of the getters.
+class Vorlek
+{
+public:
+    // ---- State (construction values; resetEngine() gives the reset values) ----
+    GridPosition currentPosition;  // grid point notes and answers are attributed to
+    GridPosition nextPosition;     // next grid point; advanced one half-step per main step
+    GridPosition previousPosition; // grid point whose main step ran last
+    GridPosition lastHit[DrumPiece::count];
+    int pendingVelocity[DrumPiece::count] = {};
+    GridPosition lastNotePosition;
+    bool windowOpen = true;
+    bool gridPointPassed = false;
+    int velocityAverage = 64;
+    int idleBar = 0;
+    int velocityHistory[4] = { 90, 90, 90, 90 }; // [0] newest
+    int fillState = 0;                           // 0 none, 2 a fill runs
+    // No fill has begun yet: far below any bar, so "the latest fill began in
+    // the previous bar" cannot hold before the first fill.
+    int fillBar = INT_MIN;
+    int fillPosition = 0;
+    int fillVelocity = 0;
+    int fillTracking = 0;
+    int fillTrackTime = 0;
+    int fillTrackDivisor = -1;
+    double stepLength = 22050.0; // samples per step; written by the processor only
+    bool secondCrashNext = false;
+
+    Vorlek() = default;
+    Vorlek (const Vorlek&) = delete;
+    Vorlek& operator= (const Vorlek&) = delete;
+
+    // ---- Hooks, in slot order ----
+    virtual int getHostBlockSize() = 0;
+    virtual void playHit (int piece, int velocity) = 0;
+    virtual ~Vorlek() = default;
+    virtual void advancePosition (GridPosition& p);
+    virtual int getPendingResolution() = 0;
+    virtual int getResolution() = 0;
+    virtual double getTempo() = 0;
+    virtual bool getAutoKick() = 0;
+    virtual bool getAutoSnare() = 0;
+    virtual double getVelocitySensitivity() = 0;
+    virtual double getDynamicSensitivity() = 0;
+    virtual int getSamplesPerMillisecond() = 0;
+    virtual void onResolutionChanged() = 0;
+    virtual void onGridPosition (int positionIn32nds, int resolution) = 0;
+    virtual void onFillCountdown (int stepsLeft) = 0;
+    virtual void onTimingLight (int lightCode) = 0;
+    virtual void onFlashAll() = 0;
+    virtual void onSensitivityFlash (int which) = 0;
+    virtual void applyResolution (int resolution) = 0;
+
+    // ---- Operations ----
+    // Distance in samples from a grid point to one edge of its listening window.
+    double getWindowLength (int milliseconds);
+    static int combineThresholds (double a, double b);
+    void resetEngine();
+    void strikeOrPend (int piece, int velocity);
+    GridPosition getLastCrash() const;
+
+    // One grid event (window opening, grid point, window closing, midpoint).
+    void processGridEvent();
+    // One player note-on (velocity 1..127) at its sample time in the block.
+    void processNoteOn (int velocity, int time);
+
+    bool isAccent (int velocity, int level, int margin);
+    double velocityThreshold (int level);
+    double dynamicThreshold (int margin);
+    int accentThreshold (int level, int margin);
+
+    void respondToNote (int velocity);
+    int chooseFillPiece (int velocity);
+    int nextCrashPiece();
+
+    int baseVelocity() const noexcept { return velocityAverage / 2 + 59; }
+
+private:
+    void mainStep();
+    void followVelocity();
+};

@@ -1,0 +1,540 @@
+#include "VorlekAudioProcessor.h"
+
+#include "../editor/VorlekEditor.h"
+#include "BoundedMidi.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    constexpr int defaultDrumMapNotes[DrumPiece::count] = { 38, 36, 42, 46, 51, 49, 50, 45, 43, 41 };
+
+    // Truncation toward zero that saturates instead of overflowing (and maps
+    // NaN to 0), so that no input reaches undefined behaviour.
+    inline int truncToInt (double v) noexcept
+    {
+        if (! (v == v))
+            return 0;
+        if (v >= 2147483647.0)
+            return INT_MAX;
+        if (v <= -2147483648.0)
+            return INT_MIN;
+        return static_cast<int> (v);
+    }
+
+    inline int clampToInt (long long v) noexcept
+    {
+        return (int) std::clamp (v, (long long) INT_MIN, (long long) INT_MAX);
+    }
+
+    inline int subtractSaturating (int a, int b) noexcept { return clampToInt ((long long) a - b); }
+    inline int addSaturating (int a, int b) noexcept { return clampToInt ((long long) a + b); }
+
+    inline bool isNoteOnWithVelocity (const juce::uint8* data, int numBytes) noexcept
+    {
+        return numBytes >= 3 && (data[0] & 0xF0) == 0x90 && data[2] != 0;
+    }
+
+    // The block's input as the scheduler sees it: the block's own events at
+    // time 0 or before, then the events kept from stopped blocks (at time 0,
+    // in their order), then the rest of the block's events.
+    class ScheduledInput
+    {
+    public:
+        ScheduledInput (const juce::MidiBuffer& blockMidi, const juce::MidiBuffer& keptMidi) noexcept
+            : midi (blockMidi), kept (keptMidi), midiIt (blockMidi.cbegin()), keptIt (keptMidi.cbegin())
+        {
+        }
+
+        bool next (juce::MidiMessageMetadata& out) noexcept
+        {
+            if (phase == 0)
+            {
+                if (midiIt != midi.cend() && (*midiIt).samplePosition <= 0)
+                {
+                    out = *midiIt;
+                    ++midiIt;
+                    return true;
+                }
+                phase = 1;
+            }
+
+            if (phase == 1)
+            {
+                if (keptIt != kept.cend())
+                {
+                    out = *keptIt;
+                    out.samplePosition = 0;
+                    ++keptIt;
+                    return true;
+                }
+                phase = 2;
+            }
+
+            if (midiIt != midi.cend())
+            {
+                out = *midiIt;
+                ++midiIt;
+                return true;
+            }
+            return false;
+        }
+
+    private:
+        const juce::MidiBuffer& midi;
+        const juce::MidiBuffer& kept;
+        juce::MidiBufferIterator midiIt;
+        juce::MidiBufferIterator keptIt;
+        int phase = 0;
+    };
+} // namespace
+
+//==============================================================================
+VorlekAudioProcessor::VorlekAudioProcessor (double initialTempo, double initialVelocitySensitivity, double initialDynamicSensitivity)
+    : tempo (initialTempo),
+      hostTempo (initialTempo),
+      outMidi (std::make_unique<juce::MidiBuffer>()),
+      velocitySensitivity (initialVelocitySensitivity),
+      dynamicSensitivity (initialDynamicSensitivity)
+{
+    stepLength = 22050.0;
+
+    // Until a kit has loaded, every velocity points at layer 0 (empty, so
+    // silent) with the internal kit's gains.
+    for (int v = 0; v < numVelocities; ++v)
+    {
+        layerForVelocity[v] = 0;
+        velocityGain[v] = (float) v / 127.0f;
+    }
+
+    BoundedMidi::reserve (*outMidi, outMidiCapacity);
+    BoundedMidi::reserve (carryOver, outMidiCapacity);
+    BoundedMidi::reserve (pendingInput, pendingInputCapacity);
+    BoundedMidi::reserve (agingScratch, pendingInputCapacity);
+
+    resetDrumMap();
+}
+
+VorlekAudioProcessor::~VorlekAudioProcessor()
+{
+    outMidi.reset();
+}
+
+void VorlekAudioProcessor::resetDrumMap()
+{
+    for (int i = 0; i < DrumPiece::count; ++i)
+    {
+        drumMapNote[(size_t) i].store (defaultDrumMapNotes[i], relaxed);
+        drumMapVelocityScale[(size_t) i].store (1.0f, relaxed);
+    }
+}
+
+void VorlekAudioProcessor::recomputeStepLength (double sampleRate)
+{
+    const double rate = sampleRate == 0.0 ? getSampleRate() : sampleRate;
+    stepLength = rate * 60.0 / (resolution.load (relaxed) * getTempo());
+    tempoChanged.store (false, relaxed);
+}
+
+void VorlekAudioProcessor::releaseHostSync()
+{
+}
+
+//==============================================================================
+const juce::String VorlekAudioProcessor::getName() const { return "Vorlek"; }
+
+void VorlekAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    juce::ignoreUnused (maximumExpectedSamplesPerBlock);
+    recomputeStepLength (sampleRate);
+    loadKit (sampleRate);
+}
+
+void VorlekAudioProcessor::releaseResources() {}
+
+double VorlekAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VorlekAudioProcessor::acceptsMidi() const { return true; }
+bool VorlekAudioProcessor::producesMidi() const { return true; }
+juce::AudioProcessorEditor* VorlekAudioProcessor::createEditor() { return new VorlekEditor (*this); }
+bool VorlekAudioProcessor::hasEditor() const { return true; }
+int VorlekAudioProcessor::getNumPrograms() { return 1; }
+int VorlekAudioProcessor::getCurrentProgram() { return 0; }
+void VorlekAudioProcessor::setCurrentProgram (int) {}
+const juce::String VorlekAudioProcessor::getProgramName (int) { return {}; }
+void VorlekAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+int VorlekAudioProcessor::getNumParameters() { return 0; }
+const juce::String VorlekAudioProcessor::getParameterName (int) { return {}; }
+float VorlekAudioProcessor::getParameter (int) { return 0.0f; }
+const juce::String VorlekAudioProcessor::getParameterText (int) { return {}; }
+void VorlekAudioProcessor::setParameter (int, float) {}
+const juce::String VorlekAudioProcessor::getInputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
+const juce::String VorlekAudioProcessor::getOutputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
+bool VorlekAudioProcessor::isInputChannelStereoPair (int) const { return true; }
+bool VorlekAudioProcessor::isOutputChannelStereoPair (int) const { return true; }
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+//==============================================================================
+// Engine hooks
+
+int VorlekAudioProcessor::getHostBlockSize() { return getBlockSize(); }
+
+void VorlekAudioProcessor::playHit (int piece, int velocity)
+{
+    if (piece < 0 || piece >= DrumPiece::count)
+        return;
+
+    voiceVelocity[piece] = velocity;
+    voicePosition[piece] = currentEventOffset == INT_MIN ? INT_MAX : -currentEventOffset;
+
+    if (! KitMode::isSampler (kitMode.load (relaxed)))
+    {
+        // Product in single precision, then into 0..127 (negative products included).
+        const float product = (float) velocity * drumMapVelocityScale[(size_t) piece].load (relaxed);
+        const int v = std::clamp (truncToInt (product), 0, 127);
+        const juce::uint8 bytes[3] = { 0x99,
+                                       (juce::uint8) (drumMapNote[(size_t) piece].load (relaxed) & 0x7F),
+                                       (juce::uint8) v };
+        BoundedMidi::add (*outMidi, outMidiCapacity, bytes, 3, currentEventOffset);
+    }
+}
+
+void VorlekAudioProcessor::advancePosition (GridPosition& p)
+{
+    Vorlek::advancePosition (p);
+}
+
+int VorlekAudioProcessor::getPendingResolution() { return pendingResolution.load (relaxed); }
+int VorlekAudioProcessor::getResolution() { return resolution.load (relaxed); }
+double VorlekAudioProcessor::getTempo() { return hostSynced.load (relaxed) ? hostTempo.load (relaxed) : tempo.load (relaxed); }
+bool VorlekAudioProcessor::getAutoKick() { return autoKick.load (relaxed); }
+bool VorlekAudioProcessor::getAutoSnare() { return autoSnare.load (relaxed); }
+double VorlekAudioProcessor::getVelocitySensitivity() { return velocitySensitivity.load (relaxed); }
+double VorlekAudioProcessor::getDynamicSensitivity() { return dynamicSensitivity.load (relaxed); }
+int VorlekAudioProcessor::getSamplesPerMillisecond() { return truncToInt (getSampleRate() / 1000.0); }
+
+void VorlekAudioProcessor::onResolutionChanged() { sendEditorEvent (EditorEvent::resolutionChanged, true); }
+
+void VorlekAudioProcessor::onGridPosition (int positionIn32nds, int)
+{
+    sendEditorEvent (positionIn32nds, false);
+}
+
+void VorlekAudioProcessor::onFillCountdown (int stepsLeft)
+{
+    if (stepsLeft < 4)
+        sendEditorEvent (EditorEvent::fillCountdown + stepsLeft, true);
+}
+
+void VorlekAudioProcessor::onTimingLight (int lightCode) { sendEditorEvent (lightCode, true); }
+void VorlekAudioProcessor::onFlashAll() { sendEditorEvent (EditorEvent::flashAllLights, true); }
+void VorlekAudioProcessor::onSensitivityFlash (int which) { sendEditorEvent (EditorEvent::flashVelocitySensitivity + which, true); }
+
+void VorlekAudioProcessor::applyResolution (int newResolution)
+{
+    if (newResolution != 1 && newResolution != 2 && newResolution != 4)
+    {
+        pendingResolution.store (0, relaxed);
+        return;
+    }
+
+    const double sampleRate = getSampleRate();
+    resolution.store (newResolution, relaxed);
+    stepLength = sampleRate * 60.0 / (newResolution * getTempo());
+    tempoChanged.store (false, relaxed);
+    onResolutionChanged();
+    pendingResolution.store (0, relaxed);
+}
+
+void VorlekAudioProcessor::sendEditorEvent (int code, bool highlighted)
+{
+    if (auto* editor = getActiveEditor())
+        editor->setControlHighlight ({ code, highlighted, {} });
+}
+
+//==============================================================================
+// Block processing
+
+bool VorlekAudioProcessor::gridIsUsable() const noexcept
+{
+    return std::isfinite (stepLength) && stepLength > 0.0;
+}
+
+void VorlekAudioProcessor::hostStep()
+{
+    // Following the host transport comes here; for now only the recomputation
+    // of a step length that the editor changed.
+    if (tempoChanged.load (std::memory_order_acquire))
+    {
+        stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
+        tempoChanged.store (false, relaxed);
+    }
+}
+
+void VorlekAudioProcessor::agePendingInput (int n)
+{
+    if (pendingInput.isEmpty())
+        return;
+
+    // Keep the events whose time lies in [F, n) (all of them when F > n),
+    // lowered by n; then drop those more than about W samples before the
+    // start of this block. Built in a reserved scratch buffer and swapped in,
+    // so that nothing reallocates.
+    const int first = (*pendingInput.cbegin()).samplePosition;
+    const bool keepAll = first > n;
+    const double w = getWindowLength (100);
+
+    agingScratch.clear();
+    int firstKept = 0;
+    bool anyKept = false;
+
+    for (const auto meta : pendingInput)
+    {
+        if (! keepAll && meta.samplePosition >= n)
+            break;
+
+        const int lowered = subtractSaturating (meta.samplePosition, n);
+        if (! anyKept)
+        {
+            firstKept = lowered;
+            anyKept = true;
+        }
+
+        BoundedMidi::add (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, lowered);
+    }
+
+    pendingInput.swapWith (agingScratch);
+
+    // Remove [F', F' + trunc(-F' - W)): the events older than about W.
+    const int count = truncToInt (-(double) firstKept - w);
+    if (anyKept && count > 0)
+    {
+        const long long end = (long long) firstKept + count;
+        agingScratch.clear();
+        for (const auto meta : pendingInput)
+            if (meta.samplePosition < firstKept || (long long) meta.samplePosition >= end)
+                BoundedMidi::add (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, meta.samplePosition);
+        pendingInput.swapWith (agingScratch);
+    }
+}
+
+void VorlekAudioProcessor::silenceVoices() noexcept
+{
+    for (int p = 0; p < DrumPiece::count; ++p)
+    {
+        voiceVelocity[p] = 0;
+        voicePosition[p] = 0;
+    }
+}
+
+void VorlekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = std::max (0, buffer.getNumSamples());
+
+    filterMidiInput (midi);
+
+    // The bass accompanist rewrites the block's MIDI here while it is enabled.
+
+    hostStep();
+
+    // Carry-over: what playHit queued since the previous block (auditions).
+    const int mode = kitMode.load (relaxed);
+    const bool midiOutputMode = ! KitMode::isSampler (mode);
+    carryOver.clear();
+    if (midiOutputMode)
+        for (const auto meta : *outMidi)
+            BoundedMidi::add (carryOver, outMidiCapacity, meta.data, meta.numBytes, meta.samplePosition);
+    outMidi->clear();
+
+    agePendingInput (n);
+
+    const bool gridRuns = (running.load (relaxed) || hostSynced.load (relaxed)) && gridIsUsable();
+
+    if (! gridRuns)
+    {
+        for (const auto meta : midi)
+            if (meta.samplePosition >= 0 && meta.samplePosition < n)
+                BoundedMidi::add (pendingInput, pendingInputCapacity, meta.data, meta.numBytes, meta.samplePosition);
+
+        // The block's output is the carry-over, placed inside the block.
+        midi.clear();
+        for (const auto meta : carryOver)
+            midi.addEvent (meta.data, meta.numBytes, std::clamp (meta.samplePosition, 0, std::max (0, n - 1)));
+
+        buffer.clear();
+        silenceVoices();
+        outMidi->clear();
+        return;
+    }
+
+    currentEventOffset = 0;
+    runScheduler (midi, n);
+    pendingInput.clear();
+
+    midi.clear();
+
+    if (midiOutputMode)
+    {
+        // Events at or beyond the block's end (an audition queued after the
+        // last block's loop ended past its end) are placed on its last sample.
+        const int last = std::max (0, n - 1);
+        for (const auto meta : *outMidi)
+            if (meta.samplePosition >= 0)
+                midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
+        for (const auto meta : carryOver)
+            if (meta.samplePosition >= 0)
+                midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
+    }
+
+    nextPosition.time = subtractSaturating (nextPosition.time, n);
+    previousPosition.time = subtractSaturating (previousPosition.time, n);
+    currentPosition.time = subtractSaturating (currentPosition.time, n);
+    fillTrackTime = subtractSaturating (fillTrackTime, n);
+
+    mixVoices (buffer, n);
+
+    outMidi->clear();
+}
+
+void VorlekAudioProcessor::runScheduler (const juce::MidiBuffer& midi, int n)
+{
+    ScheduledInput input (midi, pendingInput);
+    juce::MidiMessageMetadata held;
+    bool haveHeld = false;
+
+    const auto handle = [this] (const juce::MidiMessageMetadata& e)
+    {
+        currentEventOffset = e.samplePosition;
+        if (isNoteOnWithVelocity (e.data, e.numBytes))
+            processNoteOn (e.data[2], e.samplePosition);
+    };
+
+    // However the grid times come out (a step of a few samples, a bar shorter
+    // than the block while following the host), the loop runs at most as
+    // many grid events as the block can hold; the rest of such a block is
+    // treated like a stopped grid.
+    const double halfStep = std::max (1.0, stepLength * 0.5);
+    const double blockHalfSteps = std::ceil ((double) n / halfStep);
+    const long long maxGridEvents = 4 * ((long long) std::min (blockHalfSteps, 1.0e6) + 4);
+    long long gridEvents = 0;
+
+    for (;;)
+    {
+        const double w = getWindowLength (100);
+        int t = 0;
+
+        if (! windowOpen && ! gridPointPassed)
+            t = truncToInt (nextPosition.time - w);
+        else if (windowOpen && ! gridPointPassed)
+            t = subtractSaturating (nextPosition.time, std::min (0, truncToInt (0.9 * w)));
+        else if (windowOpen && gridPointPassed)
+            t = previousPosition.half != 0 ? truncToInt (stepLength / 6.0 + previousPosition.time + w)
+                                           : truncToInt (previousPosition.time + getWindowLength (103));
+        else
+            t = truncToInt (0.5 * (addSaturating (previousPosition.time, nextPosition.time) + previousPosition.half * stepLength / 6.0));
+
+        bool walk = true;
+        if (haveHeld)
+        {
+            if (held.samplePosition >= t)
+                walk = false;
+            else
+            {
+                haveHeld = false;
+                handle (held);
+            }
+        }
+
+        if (walk)
+        {
+            juce::MidiMessageMetadata e;
+            while (input.next (e))
+            {
+                if (e.samplePosition < t)
+                {
+                    handle (e);
+                }
+                else
+                {
+                    held = e;
+                    haveHeld = true;
+                    break;
+                }
+            }
+        }
+
+        currentEventOffset = t;
+        if (t >= n)
+            break;
+
+        if (++gridEvents > maxGridEvents)
+        {
+            currentEventOffset = n;
+            break;
+        }
+
+        processGridEvent();
+    }
+}
+
+void VorlekAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer, int n)
+{
+    const int numChannels = buffer.getNumChannels();
+    for (int c = 0; c < numChannels; ++c)
+        buffer.clear (c, 0, n);
+
+    const int mode = kitMode.load (relaxed);
+    if (KitMode::isSampler (mode) && numChannels >= 1)
+    {
+        const double gainVolume = volume.load (relaxed);
+        float* out[2] = { buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
+
+        for (int p = 0; p < DrumPiece::count; ++p)
+        {
+            const int v = voiceVelocity[p];
+            if (v == 0)
+                continue;
+
+            const int index = std::clamp (v, 0, numVelocities - 1);
+            const int layerIndex = std::clamp (layerForVelocity[index], 0, numLayers - 1);
+            const auto& layer = sampleLayers[p][layerIndex];
+            const int length = layer.getNumChannels() > 0 ? layer.getNumSamples() : 0;
+            const double gain = gainVolume * (double) velocityGain[index];
+            const long long position = voicePosition[p];
+
+            // pos = position + k; the voice ends at the first k with pos >= length,
+            // and mixes layer samples 1 .. length - 1 only.
+            const long long endK = (long long) length - position;
+            const int mixEnd = (int) std::clamp (endK, 0LL, (long long) n);
+            const int mixStart = (int) std::clamp (1 - position, 0LL, (long long) n);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                if (out[c] == nullptr)
+                    continue;
+                const float* src = layer.getReadPointer (std::min (c, layer.getNumChannels() - 1));
+                for (int k = mixStart; k < mixEnd; ++k)
+                    out[c][k] = (float) ((double) out[c][k] + (double) src[position + k] * gain);
+            }
+
+            if (endK < (long long) n)
+                voiceVelocity[p] = voicePosition[p] = 0;
+        }
+    }
+
+    for (int p = 0; p < DrumPiece::count; ++p)
+        if (voiceVelocity[p] != 0)
+            voicePosition[p] = addSaturating (voicePosition[p], n);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VorlekAudioProcessor (120.0, 0.5, 0.5);
+}

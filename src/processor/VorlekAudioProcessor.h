@@ -1,0 +1,150 @@
+#pragma once
+
+#include "../engine/Vorlek.h"
+#include "AudioProcessorWITHOUTMidiInFilter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The plug-in's processor: the object the host loads. It is the drum engine
+// (its first base), holds every setting as a plain field, owns the sample
+// layers, the sampler voices and the outgoing MIDI, and implements the
+// engine's hooks.
+//
+// Settings shared with the editor and the state reader are atomics used with
+// relaxed ordering; the one ordering relied upon is that `tempo` or
+// `resolution` is stored before `tempoChanged` is set (release), and
+// processBlock reads `tempoChanged` first (acquire).
+class VorlekAudioProcessor : public Vorlek,
+                             public AudioProcessorWITHOUTMidiInFilter
+{
+public:
+    static constexpr int numLayers = 16;
+    static constexpr int numVelocities = 128;
+
+    explicit VorlekAudioProcessor (double tempo = 120.0,
+                                   double velocitySensitivity = 0.5,
+                                   double dynamicSensitivity = 0.5);
+    ~VorlekAudioProcessor() override;
+
+    //==============================================================================
+    // Members, in declaration order.
+    std::atomic<double> volume { 1.0 };
+    int voiceVelocity[DrumPiece::count] = {}; // 0 = idle
+    int voicePosition[DrumPiece::count] = {}; // layer index on sample 0 of the block
+    std::atomic<bool> tempoChanged { false };
+    std::atomic<double> tempo;
+    std::atomic<double> hostTempo;
+    std::atomic<int> kitMode { KitMode::internalKit };
+    std::unique_ptr<juce::MidiBuffer> outMidi;
+    std::atomic<bool> bassEnabled { false };
+    std::atomic<int> resolution { 2 };
+    std::atomic<bool> autoKick { false };
+    std::atomic<bool> autoSnare { false };
+    std::atomic<double> velocitySensitivity;
+    std::atomic<double> dynamicSensitivity;
+    int currentEventOffset = 0;
+    juce::AudioPlayHead::CurrentPositionInfo hostPosition;
+    double lastHostPpq = 0.0;
+    juce::MidiBuffer pendingInput;
+    std::atomic<bool> running { false };
+    std::atomic<bool> hostSynced { false };
+    std::array<std::atomic<int>, DrumPiece::count> drumMapNote;
+    std::array<std::atomic<float>, DrumPiece::count> drumMapVelocityScale;
+    const void* kitResourceData[DrumPiece::count] = {};
+    int kitResourceSize[DrumPiece::count] = {};
+    juce::AudioBuffer<float> sampleLayers[DrumPiece::count][numLayers];
+    int numVelocityLayers = 1;
+    int layerForVelocity[numVelocities];
+    float velocityGain[numVelocities];
+    juce::File kitFolderPath;
+    std::atomic<int> pendingResolution { 0 };
+
+    //==============================================================================
+    void resetDrumMap();
+    void recomputeStepLength (double sampleRate);
+    void releaseHostSync();
+
+    // Sample kits (Kit.cpp). Never called on the audio thread.
+    void loadKit (double sampleRate);
+    bool chooseKitFolder();
+    void loadFolderSample (double sampleRate, int piece, int layer);
+    void readSampleFile (double sampleRate, juce::AudioBuffer<float>& layer, juce::AudioFormat& format, juce::InputStream* stream);
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessorWITHOUTMidiInFilter::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    int getNumParameters() override;
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    void setParameter (int index, float newValue) override;
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    //==============================================================================
+    // Engine hooks
+    int getHostBlockSize() override;
+    void playHit (int piece, int velocity) override;
+    void advancePosition (GridPosition& p) override;
+    int getPendingResolution() override;
+    int getResolution() override;
+    double getTempo() override;
+    bool getAutoKick() override;
+    bool getAutoSnare() override;
+    double getVelocitySensitivity() override;
+    double getDynamicSensitivity() override;
+    int getSamplesPerMillisecond() override;
+    void onResolutionChanged() override;
+    void onGridPosition (int positionIn32nds, int resolution) override;
+    void onFillCountdown (int stepsLeft) override;
+    void onTimingLight (int lightCode) override;
+    void onFlashAll() override;
+    void onSensitivityFlash (int which) override;
+    void applyResolution (int resolution) override;
+
+    //==============================================================================
+    // Storage reserved ahead for the audio thread, in bytes of juce::MidiBuffer data.
+    static constexpr std::size_t outMidiCapacity = 8192;
+    static constexpr std::size_t pendingInputCapacity = 65536;
+
+private:
+    void sendEditorEvent (int code, bool highlighted);
+    void hostStep();
+    void agePendingInput (int numSamples);
+    void runScheduler (const juce::MidiBuffer& midi, int numSamples);
+    void mixVoices (juce::AudioBuffer<float>& buffer, int numSamples);
+    void silenceVoices() noexcept;
+    bool gridIsUsable() const noexcept;
+
+    // Scratch storage so that no block allocates.
+    juce::MidiBuffer carryOver;
+    juce::MidiBuffer agingScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlekAudioProcessor)
+};
