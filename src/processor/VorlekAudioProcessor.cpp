@@ -412,7 +412,7 @@ void VorlekAudioProcessor::runScheduler (const juce::MidiBuffer& midi, int n)
     {
         currentEventOffset = e.samplePosition;
         if (isNoteOnWithVelocity (e.data, e.numBytes))
-            processNoteOn (e.data[2], e.samplePosition);
+            dispatchNoteOn (e.data[2], e.samplePosition);
     };
 
     // However the grid times come out (a step of a few samples, a bar shorter
@@ -479,7 +479,7 @@ void VorlekAudioProcessor::runScheduler (const juce::MidiBuffer& midi, int n)
             break;
         }
 
-        processGridEvent();
+        dispatchGridEvent();
     }
 }
 
@@ -531,10 +531,4 @@ void VorlekAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer, int n)
     for (int p = 0; p < DrumPiece::count; ++p)
         if (voiceVelocity[p] != 0)
             voicePosition[p] = addSaturating (voicePosition[p], n);
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VorlekAudioProcessor (120.0, 0.5, 0.5);
 }

@@ -133,6 +133,12 @@ public:
     static constexpr std::size_t outMidiCapacity = 8192;
     static constexpr std::size_t pendingInputCapacity = 65536;
 
+protected:
+    // The scheduler hands every note-on and grid event to the engine through
+    // these, so that tests can watch the order and the times.
+    virtual void dispatchNoteOn (int velocity, int time) { processNoteOn (velocity, time); }
+    virtual void dispatchGridEvent() { processGridEvent(); }
+
 private:
     void sendEditorEvent (int code, bool highlighted);
     void hostStep();
