@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstddef>
+#include <cstring>
 
 // Real-time helpers for juce::MidiBuffer.
 //
@@ -31,5 +32,24 @@ namespace BoundedMidi
         if ((std::size_t) buffer.data.size() + storedSize (numBytes) > capacity)
             return false;
         return buffer.addEvent (data, numBytes, time);
+    }
+
+    // Appends the event at the end of the buffer, for events that arrive in
+    // time order (no search for the insertion point); same capacity rule.
+    inline bool append (juce::MidiBuffer& buffer, std::size_t capacity, const juce::uint8* data, int numBytes, int time) noexcept
+    {
+        if (numBytes <= 0 || numBytes > 0xFFFF)
+            return false;
+        const auto size = storedSize (numBytes);
+        if ((std::size_t) buffer.data.size() + size > capacity)
+            return false;
+
+        const int offset = buffer.data.size();
+        buffer.data.insertMultiple (offset, 0, (int) size);
+        auto* d = buffer.data.begin() + offset;
+        juce::writeUnaligned<juce::int32> (d, time);
+        juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) numBytes);
+        std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), data, (std::size_t) numBytes);
+        return true;
     }
 } // namespace BoundedMidi

@@ -305,7 +305,7 @@ void VorlekAudioProcessor::agePendingInput (int n)
             anyKept = true;
         }
 
-        BoundedMidi::add (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, lowered);
+        BoundedMidi::append (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, lowered);
     }
 
     pendingInput.swapWith (agingScratch);
@@ -318,9 +318,31 @@ void VorlekAudioProcessor::agePendingInput (int n)
         agingScratch.clear();
         for (const auto meta : pendingInput)
             if (meta.samplePosition < firstKept || (long long) meta.samplePosition >= end)
-                BoundedMidi::add (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, meta.samplePosition);
+                BoundedMidi::append (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, meta.samplePosition);
         pendingInput.swapWith (agingScratch);
     }
+}
+
+void VorlekAudioProcessor::keepBlockInput (const juce::MidiBuffer& midi, int n)
+{
+    // pendingInput += the block's events in [0, n), each behind the kept
+    // events of the same time: a merge of two time-ordered lists.
+    agingScratch.clear();
+    auto kept = pendingInput.cbegin();
+    const auto keptEnd = pendingInput.cend();
+
+    for (const auto meta : midi)
+    {
+        if (meta.samplePosition < 0 || meta.samplePosition >= n)
+            continue;
+        for (; kept != keptEnd && (*kept).samplePosition <= meta.samplePosition; ++kept)
+            BoundedMidi::append (agingScratch, pendingInputCapacity, (*kept).data, (*kept).numBytes, (*kept).samplePosition);
+        BoundedMidi::append (agingScratch, pendingInputCapacity, meta.data, meta.numBytes, meta.samplePosition);
+    }
+    for (; kept != keptEnd; ++kept)
+        BoundedMidi::append (agingScratch, pendingInputCapacity, (*kept).data, (*kept).numBytes, (*kept).samplePosition);
+
+    pendingInput.swapWith (agingScratch);
 }
 
 void VorlekAudioProcessor::silenceVoices() noexcept
@@ -349,7 +371,7 @@ void VorlekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     carryOver.clear();
     if (midiOutputMode)
         for (const auto meta : *outMidi)
-            BoundedMidi::add (carryOver, outMidiCapacity, meta.data, meta.numBytes, meta.samplePosition);
+            BoundedMidi::append (carryOver, outMidiCapacity, meta.data, meta.numBytes, meta.samplePosition);
     outMidi->clear();
 
     agePendingInput (n);
@@ -358,9 +380,7 @@ void VorlekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (! gridRuns)
     {
-        for (const auto meta : midi)
-            if (meta.samplePosition >= 0 && meta.samplePosition < n)
-                BoundedMidi::add (pendingInput, pendingInputCapacity, meta.data, meta.numBytes, meta.samplePosition);
+        keepBlockInput (midi, n);
 
         // The block's output is the carry-over, placed inside the block.
         midi.clear();
@@ -505,7 +525,7 @@ void VorlekAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer, int n)
             const int layerIndex = std::clamp (layerForVelocity[index], 0, numLayers - 1);
             const auto& layer = sampleLayers[p][layerIndex];
             const int length = layer.getNumChannels() > 0 ? layer.getNumSamples() : 0;
-            const double gain = gainVolume * (double) velocityGain[index];
+            const double gain = (double) velocityGain[index];
             const long long position = voicePosition[p];
 
             // pos = position + k; the voice ends at the first k with pos >= length,
@@ -520,7 +540,7 @@ void VorlekAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer, int n)
                     continue;
                 const float* src = layer.getReadPointer (std::min (c, layer.getNumChannels() - 1));
                 for (int k = mixStart; k < mixEnd; ++k)
-                    out[c][k] = (float) ((double) out[c][k] + (double) src[position + k] * gain);
+                    out[c][k] = (float) ((double) out[c][k] + (double) src[position + k] * gainVolume * gain);
             }
 
             if (endK < (long long) n)

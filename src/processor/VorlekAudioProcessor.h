@@ -143,6 +143,7 @@ private:
     void sendEditorEvent (int code, bool highlighted);
     void hostStep();
     void agePendingInput (int numSamples);
+    void keepBlockInput (const juce::MidiBuffer& midi, int numSamples);
     void runScheduler (const juce::MidiBuffer& midi, int numSamples);
     void mixVoices (juce::AudioBuffer<float>& buffer, int numSamples);
     void silenceVoices() noexcept;

@@ -1,0 +1,86 @@
+// No block allocates once the processor is prepared.
+
+#include "../common/AllocationCounter.h"
+#include "ProcessorFixture.h"
+
+#include <random>
+
+namespace
+{
+    // Dense playing: chords, runs, note-offs, controllers, every block.
+    void fillBlock (juce::MidiBuffer& midi, std::mt19937& random, int n)
+    {
+        midi.clear();
+        std::uniform_int_distribution<int> time (0, n - 1), note (30, 90), velocity (0, 127);
+        for (int i = 0; i < 24; ++i)
+        {
+            const juce::uint8 on[3] = { 0x90, (juce::uint8) note (random), (juce::uint8) velocity (random) };
+            midi.addEvent (on, 3, time (random));
+            const juce::uint8 off[3] = { 0x80, (juce::uint8) note (random), 0 };
+            midi.addEvent (off, 3, time (random));
+        }
+        const juce::uint8 pedal[3] = { 0xB0, 64, (juce::uint8) velocity (random) };
+        midi.addEvent (pedal, 3, time (random));
+    }
+
+    void expectNoAllocations (RecordingProcessor& p, int blocks, int n)
+    {
+        std::mt19937 random (7);
+        juce::AudioBuffer<float> audio (2, n);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            fillBlock (midi, random, n);
+            AllocationCounter::start();
+            p.processBlock (audio, midi);
+            const long count = AllocationCounter::stop();
+            ASSERT_EQ (count, 0) << "block " << b;
+        }
+    }
+} // namespace
+
+struct AllocationTest : ProcessorTest
+{
+    void SetUp() override
+    {
+        if (! AllocationCounter::available())
+            GTEST_SKIP() << "allocation counting needs the plain glibc allocator";
+    }
+};
+
+TEST_F (AllocationTest, runningGridWithDenseInputAllocatesNothing)
+{
+    for (int mode : { KitMode::internalKit, KitMode::midiOutput })
+    {
+        RecordingProcessor p;
+        p.prepare (44100.0, 512);
+        p.kitMode = mode;
+        p.autoKick = true;
+        p.autoSnare = true;
+        p.calls.reserve (1 << 20);
+        p.start();
+        expectNoAllocations (p, 1000, 512);
+    }
+}
+
+TEST_F (AllocationTest, stoppedGridWithDenseInputAllocatesNothing)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    expectNoAllocations (p, 1000, 512);
+}
+
+TEST_F (AllocationTest, counterSeesEveryKindOfAllocation)
+{
+    AllocationCounter::start();
+    auto* a = new int (3);
+    juce::HeapBlock<char> block (100);
+    juce::MidiBuffer grown;
+    for (int i = 0; i < 1000; ++i)
+        grown.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), i);
+    const long count = AllocationCounter::stop();
+    delete a;
+    EXPECT_GE (count, 3);
+}

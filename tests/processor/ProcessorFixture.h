@@ -1,0 +1,107 @@
+#pragma once
+
+#include "../../src/processor/VorlekAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// An editor that only records the events the processor sends it.
+struct RecordingEditor : juce::AudioProcessorEditor
+{
+    struct Event
+    {
+        int code;
+        bool highlighted;
+    };
+
+    explicit RecordingEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (480, 295); }
+    void setControlHighlight (ParameterControlHighlightInfo info) override { events.push_back ({ info.parameterIndex, info.isHighlighted }); }
+
+    std::vector<Event> events;
+};
+
+// The processor with its scheduler's calls into the engine recorded.
+struct RecordingProcessor : VorlekAudioProcessor
+{
+    struct Call
+    {
+        enum Kind
+        {
+            note,
+            grid
+        } kind;
+        int time;       // the note's time, or the offset at which the grid event ran
+        int velocity;   // notes only
+        bool operator== (const Call& o) const { return kind == o.kind && time == o.time && velocity == o.velocity; }
+    };
+
+    std::vector<Call> calls;
+    bool useRecordingEditor = true;
+
+    void dispatchNoteOn (int velocity, int time) override
+    {
+        EXPECT_EQ (currentEventOffset, time);
+        calls.push_back ({ Call::note, time, velocity });
+        VorlekAudioProcessor::dispatchNoteOn (velocity, time);
+    }
+
+    void dispatchGridEvent() override
+    {
+        calls.push_back ({ Call::grid, currentEventOffset, 0 });
+        VorlekAudioProcessor::dispatchGridEvent();
+    }
+
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        if (useRecordingEditor)
+            return new RecordingEditor (*this);
+        return VorlekAudioProcessor::createEditor();
+    }
+
+    std::vector<Call> notes() const
+    {
+        std::vector<Call> r;
+        for (const auto& c : calls)
+            if (c.kind == Call::note)
+                r.push_back (c);
+        return r;
+    }
+
+    void prepare (double rate = 44100.0, int block = 512)
+    {
+        setRateAndBufferSizeDetails (rate, block);
+        prepareToPlay (rate, block);
+    }
+
+    // What START does.
+    void start()
+    {
+        resetEngine();
+        running = true;
+    }
+
+    // One block; returns the MIDI the block leaves behind.
+    juce::MidiBuffer block (int n, const juce::MidiBuffer& input = {}, juce::AudioBuffer<float>* audio = nullptr)
+    {
+        juce::AudioBuffer<float> local (2, n);
+        auto& buffer = audio != nullptr ? *audio : local;
+        buffer.setSize (2, n, false, false, true);
+        juce::MidiBuffer midi (input);
+        processBlock (buffer, midi);
+        return midi;
+    }
+};
+
+inline juce::MidiBuffer midiOf (std::initializer_list<std::pair<int, juce::MidiMessage>> events)
+{
+    juce::MidiBuffer b;
+    for (const auto& [time, message] : events)
+        b.addEvent (message, time);
+    return b;
+}
+
+struct ProcessorTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};

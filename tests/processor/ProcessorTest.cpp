@@ -1,0 +1,355 @@
+// The processor: its defaults, its hooks, and the block scheduler.
+
+#include "ProcessorFixture.h"
+
+#include <cmath>
+#include <limits>
+
+using Call = RecordingProcessor::Call;
+
+TEST_F (ProcessorTest, newProcessorAnswersAndDefaults)
+{
+    RecordingProcessor p;
+    EXPECT_EQ (p.getName(), "Vorlek");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    EXPECT_EQ (p.getNumParameters(), 0);
+    EXPECT_EQ (p.getOutputChannelName (0), "1");
+    EXPECT_EQ (p.getOutputChannelName (1), "2");
+    EXPECT_EQ (p.getInputChannelName (1), "2");
+    EXPECT_TRUE (p.isOutputChannelStereoPair (0));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    EXPECT_EQ (p.tempo.load(), 120.0);
+    EXPECT_EQ (p.hostTempo.load(), 120.0);
+    EXPECT_EQ (p.resolution.load(), 2);
+    EXPECT_EQ (p.kitMode.load(), KitMode::internalKit);
+    EXPECT_EQ (p.volume.load(), 1.0);
+    EXPECT_EQ (p.velocitySensitivity.load(), 0.5);
+    EXPECT_EQ (p.dynamicSensitivity.load(), 0.5);
+    EXPECT_FALSE (p.autoKick.load());
+    EXPECT_FALSE (p.autoSnare.load());
+    EXPECT_FALSE (p.bassEnabled.load());
+    EXPECT_FALSE (p.running.load());
+    EXPECT_FALSE (p.hostSynced.load());
+    EXPECT_EQ (p.velocityAverage, 64);
+    EXPECT_EQ (p.stepLength, 22050.0);
+    const int notes[] = { 38, 36, 42, 46, 51, 49, 50, 45, 43, 41 };
+    for (int i = 0; i < DrumPiece::count; ++i)
+    {
+        EXPECT_EQ (p.drumMapNote[(size_t) i].load(), notes[i]);
+        EXPECT_EQ (p.drumMapVelocityScale[(size_t) i].load(), 1.0f);
+        EXPECT_EQ (p.voiceVelocity[i], 0);
+    }
+    for (int v = 0; v < 128; ++v)
+        ASSERT_TRUE (p.layerForVelocity[v] >= 0 && p.layerForVelocity[v] < 16);
+}
+
+TEST_F (ProcessorTest, resetDrumMapRestoresOnlyTheDrumMap)
+{
+    RecordingProcessor p;
+    for (int i = 0; i < DrumPiece::count; ++i)
+    {
+        p.drumMapNote[(size_t) i] = 60 + i;
+        p.drumMapVelocityScale[(size_t) i] = 0.25f;
+    }
+    p.tempo = 90.0;
+    p.resetDrumMap();
+    EXPECT_EQ (p.drumMapNote[0].load(), 38);
+    EXPECT_EQ (p.drumMapNote[9].load(), 41);
+    EXPECT_EQ (p.drumMapVelocityScale[5].load(), 1.0f);
+    EXPECT_EQ (p.tempo.load(), 90.0);
+}
+
+TEST_F (ProcessorTest, samplesPerMillisecondTruncates)
+{
+    const std::pair<double, int> cases[] = { { 44100.0, 44 }, { 48000.0, 48 }, { 22050.0, 22 }, { 0.0, 0 } };
+    for (const auto& [rate, expected] : cases)
+    {
+        RecordingProcessor p;
+        p.setRateAndBufferSizeDetails (rate, 512);
+        EXPECT_EQ (p.getSamplesPerMillisecond(), expected) << rate;
+    }
+}
+
+TEST_F (ProcessorTest, editorEventsReachOnlyAnActiveEditor)
+{
+    RecordingProcessor p;
+    p.onTimingLight (3); // no editor: nothing happens
+
+    auto* editor = dynamic_cast<RecordingEditor*> (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    p.onGridPosition (12, 2);
+    p.onFillCountdown (4);
+    p.onFillCountdown (0);
+    p.onFillCountdown (3);
+    p.onTimingLight (5);
+    p.onFlashAll();
+    p.onSensitivityFlash (2);
+    p.onResolutionChanged();
+
+    const std::vector<std::pair<int, bool>> expected = { { 12, false }, { 6, true }, { 9, true }, { 5, true }, { 13, true }, { 16, true }, { 12, true } };
+    ASSERT_EQ (editor->events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (editor->events[i].code, expected[i].first) << i;
+        EXPECT_EQ (editor->events[i].highlighted, expected[i].second) << i;
+    }
+
+    p.editorBeingDeleted (editor);
+    delete editor;
+}
+
+TEST_F (ProcessorTest, applyResolutionSetsStepLengthAndClearsThePendingChoice)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    p.pendingResolution = 4;
+    p.tempoChanged = true;
+    p.applyResolution (4);
+    EXPECT_EQ (p.resolution.load(), 4);
+    EXPECT_DOUBLE_EQ (p.stepLength, 5512.5);
+    EXPECT_FALSE (p.tempoChanged.load());
+    EXPECT_EQ (p.pendingResolution.load(), 0);
+}
+
+TEST_F (ProcessorTest, aNoteExactlyAtAGridEventComesAfterIt)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    p.start();
+
+    // The first grid point lies one host block into the grid: time 0 of the
+    // second block. The window closes 1749 samples later (W(103) = 1749.5).
+    p.block (512);
+    EXPECT_TRUE (p.calls.empty());
+
+    const auto on = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90);
+    p.block (2048, midiOf ({ { 0, on }, { 1749, on }, { 1000, on } }));
+
+    const std::vector<Call> expected = {
+        { Call::grid, 0, 0 },
+        { Call::note, 0, 90 },
+        { Call::note, 1000, 90 },
+        { Call::grid, 1749, 0 },
+        { Call::note, 1749, 90 },
+    };
+    ASSERT_GE (p.calls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (p.calls[i], expected[i]) << i;
+}
+
+TEST_F (ProcessorTest, gridEventTimesFollowTheSchedule)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    p.start();
+    p.block (512);
+    p.block (11025);
+
+    // Grid point at 0, window closing W(103) after it, midpoint halfway to
+    // the half-step at 5512, window opening W(100) before it, its grid point;
+    // after a half-step the window closes a sixth of a step later.
+    std::vector<int> times;
+    for (const auto& c : p.calls)
+        times.push_back (c.time);
+    const std::vector<int> expected = { 0, 1749, 2756, 3762, 5512, 9099, 9186, 9274, 11024 };
+    EXPECT_EQ (times, expected);
+}
+
+TEST_F (ProcessorTest, notesKeptWhileStoppedAreAgedAndReachTheFirstRunningBlock)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    const auto on = [] (int v) { return juce::MidiMessage::noteOn (1, 60, (juce::uint8) v); };
+
+    p.block (512, midiOf ({ { 10, on (30) } }));  // ages to -2038 by the running block: dropped
+    p.block (512);
+    p.block (512);
+    p.block (512, midiOf ({ { 400, on (70) } })); // ages to -624: kept
+    p.start();
+    p.block (512, midiOf ({ { 0, on (50) }, { 5, on (60) } }));
+
+    const std::vector<Call> expected = { { Call::note, 0, 50 }, { Call::note, 0, 70 }, { Call::note, 5, 60 } };
+    EXPECT_EQ (p.notes(), expected);
+}
+
+TEST_F (ProcessorTest, noteOffsAndSilentNoteOnsNeverReachTheEngine)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    p.start();
+    p.block (512, midiOf ({ { 1, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 64) },
+                            { 2, juce::MidiMessage::noteOn (1, 61, (juce::uint8) 0) },
+                            { 3, juce::MidiMessage::controllerEvent (1, 64, 127) },
+                            { 4, juce::MidiMessage::pitchWheel (1, 9000) },
+                            { 5, juce::MidiMessage::noteOn (16, 62, (juce::uint8) 1) } }));
+    const std::vector<Call> expected = { { Call::note, 5, 1 } };
+    EXPECT_EQ (p.notes(), expected);
+}
+
+TEST_F (ProcessorTest, inputNeverLeavesAndStoppedBlocksAreSilent)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    for (bool running : { false, true })
+    {
+        if (running)
+            p.start();
+        juce::AudioBuffer<float> audio (2, 512);
+        audio.clear();
+        audio.setSample (0, 7, 0.5f); // whatever the host left in the buffer
+        const auto out = p.block (512, midiOf ({ { 3, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, { 9, juce::MidiMessage::controllerEvent (1, 7, 1) } }), &audio);
+        EXPECT_TRUE (out.isEmpty()) << running;
+        EXPECT_EQ (audio.getMagnitude (0, 512), 0.0f) << running;
+    }
+}
+
+TEST_F (ProcessorTest, auditionBetweenBlocksLeavesWithTheNextBlockInMidiOutputMode)
+{
+    for (bool running : { false, true })
+    {
+        RecordingProcessor p;
+        p.prepare (44100.0, 512);
+        p.kitMode = KitMode::midiOutput;
+        if (running)
+            p.start();
+        p.block (512);
+
+        p.playHit (DrumPiece::ride, 90);
+        const auto rides = [] (const juce::MidiBuffer& out)
+        {
+            std::vector<juce::MidiMessage> r;
+            for (const auto meta : out)
+                if (meta.data[1] == 51)
+                    r.push_back (meta.getMessage());
+            return r;
+        };
+        const auto out = rides (p.block (512));
+        ASSERT_EQ (out.size(), 1u) << running;
+        EXPECT_EQ (out[0].getRawData()[0], 0x99);
+        EXPECT_EQ (out[0].getVelocity(), 90);
+        EXPECT_GE (out[0].getTimeStamp(), 0);
+        EXPECT_LT (out[0].getTimeStamp(), 512);
+
+        EXPECT_TRUE (rides (p.block (512)).empty()) << "sent once";
+    }
+}
+
+TEST_F (ProcessorTest, midiVelocityIsScaledByTheDrumMapAndStaysWithinAByte)
+{
+    struct Case
+    {
+        int velocity;
+        float scale;
+        int expected;
+    };
+    const Case cases[] = { { 100, 0.5f, 50 }, { 100, 2.0f, 127 }, { 100, 0.0f, 0 }, { 100, -1.0f, 0 }, { 300, 1.0f, 127 }, { -20, 1.0f, 0 }, { 127, 0.99f, 125 } };
+
+    for (const auto& c : cases)
+    {
+        RecordingProcessor p;
+        p.prepare (44100.0, 512);
+        p.kitMode = KitMode::midiOutput;
+        p.drumMapNote[DrumPiece::kick] = 36 + 128; // only the low seven bits are sent
+        p.drumMapVelocityScale[DrumPiece::kick] = c.scale;
+        p.playHit (DrumPiece::kick, c.velocity);
+        const auto out = p.block (64);
+        ASSERT_EQ (out.getNumEvents(), 1);
+        const auto meta = *out.begin();
+        EXPECT_EQ (meta.data[1], 36);
+        EXPECT_EQ (meta.data[2], c.expected) << c.velocity << " x " << c.scale;
+    }
+}
+
+TEST_F (ProcessorTest, aHitSoundsFromItsSecondSampleAndEndsWithItsLayer)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    auto& layer = p.sampleLayers[DrumPiece::snare][0];
+    layer.setSize (2, 300);
+    for (int i = 0; i < 300; ++i)
+    {
+        layer.setSample (0, i, (float) (i + 1) / 1000.0f);
+        layer.setSample (1, i, -(float) (i + 1) / 1000.0f);
+    }
+    p.start();
+    p.currentEventOffset = 100;
+    p.playHit (DrumPiece::snare, 127);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    p.block (512, {}, &audio);
+
+    for (int k = 0; k < 512; ++k)
+    {
+        const float expected = (k >= 101 && k <= 399) ? (float) (k - 100 + 1) / 1000.0f : 0.0f;
+        ASSERT_FLOAT_EQ (audio.getSample (0, k), expected) << k;
+        ASSERT_FLOAT_EQ (audio.getSample (1, k), -expected) << k;
+    }
+    EXPECT_EQ (p.voiceVelocity[DrumPiece::snare], 0);
+}
+
+TEST_F (ProcessorTest, voiceVelocitiesOutsideTheTablesAreSafe)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    auto& layer = p.sampleLayers[DrumPiece::kick][0];
+    layer.setSize (1, 1000); // a single channel is played on both
+    layer.clear();
+    layer.setSample (0, 10, 0.5f);
+    p.start();
+    for (int v : { 500, -7, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() })
+    {
+        p.currentEventOffset = 0;
+        p.playHit (DrumPiece::kick, v);
+        juce::AudioBuffer<float> audio (2, 64);
+        p.block (64, {}, &audio);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 64; ++k)
+                ASSERT_TRUE (std::isfinite (audio.getSample (c, k)));
+    }
+}
+
+TEST_F (ProcessorTest, everyBlockEndsWhateverTheStepLength)
+{
+    struct Case
+    {
+        const char* what;
+        bool prepared;
+        double stepLength;
+    };
+    const Case cases[] = {
+        { "never prepared", false, 22050.0 },
+        { "no step", true, 0.0 },
+        { "negative step", true, -100.0 },
+        { "NaN step", true, std::numeric_limits<double>::quiet_NaN() },
+        { "infinite step", true, std::numeric_limits<double>::infinity() },
+        { "tiny step", true, 1.0e-9 },
+        { "one-sample step", true, 1.0 },
+        { "huge step", true, 1.0e300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingProcessor p;
+        if (c.prepared)
+            p.prepare (44100.0, 512);
+        p.start();
+        p.stepLength = c.stepLength;
+        for (int n : { 1, 512, 8192 })
+        {
+            juce::AudioBuffer<float> audio (2, n);
+            p.block (n, midiOf ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }), &audio);
+            for (int k = 0; k < n; ++k)
+                ASSERT_TRUE (std::isfinite (audio.getSample (0, k))) << c.what;
+        }
+        SUCCEED() << c.what;
+    }
+}
