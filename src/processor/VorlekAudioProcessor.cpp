@@ -142,6 +142,13 @@ void VorlekAudioProcessor::recomputeStepLength (double sampleRate)
 
 void VorlekAudioProcessor::releaseHostSync()
 {
+    if (! hostSynced.load (relaxed))
+        return;
+
+    hostSynced.store (false, relaxed);
+    stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
+    tempoChanged.store (false, relaxed);
+    sendEditorEvent (EditorEvent::hostSyncEnded, true);
 }
 
 //==============================================================================
@@ -207,6 +214,19 @@ void VorlekAudioProcessor::playHit (int piece, int velocity)
 void VorlekAudioProcessor::advancePosition (GridPosition& p)
 {
     Vorlek::advancePosition (p);
+
+    if (! hostSynced.load (relaxed))
+        return;
+
+    // While following the host, the grid point's time comes from the host's
+    // position: the distance, at the host's tempo, from the block start's
+    // place in its bar to the grid point's place (in the next bar when the
+    // block start has passed it).
+    const double inBar = positionInBar (hostPosition.ppqPosition);
+    double target = p.getPositionIn32nds (getResolution()) * 0.125;
+    if (inBar > target)
+        target += 4.0;
+    p.time = truncToInt (getResolution() * stepLength * (target - inBar));
 }
 
 int VorlekAudioProcessor::getPendingResolution() { return pendingResolution.load (relaxed); }
@@ -267,13 +287,105 @@ bool VorlekAudioProcessor::gridIsUsable() const noexcept
 
 void VorlekAudioProcessor::hostStep()
 {
-    // Following the host transport comes here; for now only the recomputation
-    // of a step length that the editor changed.
-    if (tempoChanged.load (std::memory_order_acquire))
+    // Read first, with acquire: a tempo or resolution that the editor stored
+    // before setting the flag is visible from here on.
+    bool stepLengthChanged = tempoChanged.load (std::memory_order_acquire);
+
+    auto* head = getPlayHead();
+    if (head != nullptr)
+    {
+        // A host that reports no position leaves the previous one in place.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        head->getCurrentPosition (hostPosition);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+
+    const double ppq = hostPosition.ppqPosition;
+    const double bpm = hostPosition.bpm;
+    const bool qualifies = head != nullptr
+                           && bpm > 0.0 && std::isfinite (bpm)
+                           && hostPosition.timeSigNumerator == 4
+                           && hostPosition.isPlaying
+                           && ppq >= 0.0 && std::isfinite (ppq);
+
+    if (! qualifies)
+    {
+        releaseHostSync();
+    }
+    else
+    {
+        // A jump back (a loop or a rewind) is taken over afresh.
+        if (hostSynced.load (relaxed) && lastHostPpq > ppq)
+        {
+            hostSynced.store (false, relaxed);
+            lastHostPpq = 0.0;
+        }
+        else if (hostSynced.load (relaxed))
+        {
+            lastHostPpq = ppq;
+        }
+
+        // A new host tempo rescales the time left to the next grid point.
+        const double oldTempo = hostTempo.load (relaxed);
+        if (bpm != oldTempo)
+        {
+            nextPosition.time = truncToInt (nextPosition.time * oldTempo / bpm);
+            hostTempo.store (bpm, relaxed);
+            tempoChanged.store (true, relaxed);
+            stepLengthChanged = true;
+        }
+
+        running.store (false, relaxed);
+
+        if (stepLengthChanged)
+        {
+            recomputeStepLength (0.0);
+            stepLengthChanged = false;
+        }
+
+        if (! hostSynced.load (relaxed))
+        {
+            sendEditorEvent (EditorEvent::hostSyncStarted, true);
+            hostSynced.store (true, relaxed);
+            lastHostPpq = ppq;
+            recomputeStepLength (0.0);
+            resetEngine();
+            placeGridOnHost (ppq);
+        }
+    }
+
+    // A tempo or resolution the editor changed reaches the step length here.
+    if (stepLengthChanged || tempoChanged.load (relaxed))
     {
         stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
         tempoChanged.store (false, relaxed);
     }
+}
+
+double VorlekAudioProcessor::positionInBar (double ppq) noexcept
+{
+    // Bars are counted in fours of quarter notes from position 0. std::trunc
+    // keeps any finite position free of integer overflow.
+    return ppq - 4.0 * std::trunc (ppq * 0.25);
+}
+
+void VorlekAudioProcessor::placeGridOnHost (double ppq)
+{
+    const int res = getResolution();
+    const double q = positionInBar (ppq);
+    const int beat = std::clamp (truncToInt (q), 0, 3);
+    const double f = q - beat;
+    const int step = std::clamp (truncToInt (res * f), 0, res - 1);
+    const double h = 2.0 * (res * f - step);
+    const int half = std::clamp (truncToInt (h), 0, 1);
+
+    previousPosition = nextPosition = { 0, beat, step, half, 0 };
+
+    // Between two grid points: the next one, timed from the host.
+    if (h != std::floor (h))
+        advancePosition (nextPosition);
+
+    currentPosition = nextPosition;
 }
 
 void VorlekAudioProcessor::agePendingInput (int n)

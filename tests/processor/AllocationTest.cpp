@@ -65,6 +65,35 @@ TEST_F (AllocationTest, runningGridWithDenseInputAllocatesNothing)
     }
 }
 
+TEST_F (AllocationTest, followingTheHostAllocatesNothing)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    p.kitMode = KitMode::midiOutput;
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    p.calls.reserve (1 << 20);
+
+    std::mt19937 random (3);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    double ppq = 0.0;
+    for (int b = 0; b < 1000; ++b)
+    {
+        if (b == 500)
+            ppq = 4.0; // a loop back
+        head.info.setPpqPosition (ppq);
+        head.info.setBpm (b < 700 ? 120.0 : 90.0);
+        fillBlock (midi, random, 512);
+        AllocationCounter::start();
+        p.processBlock (audio, midi);
+        ASSERT_EQ (AllocationCounter::stop(), 0) << "block " << b;
+        ppq += 512 / 44100.0 * (b < 700 ? 2.0 : 1.5);
+    }
+    EXPECT_TRUE (p.hostSynced.load());
+}
+
 TEST_F (AllocationTest, stoppedGridWithDenseInputAllocatesNothing)
 {
     RecordingProcessor p;

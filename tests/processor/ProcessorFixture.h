@@ -101,6 +101,28 @@ inline juce::MidiBuffer midiOf (std::initializer_list<std::pair<int, juce::MidiM
     return b;
 }
 
+// A host transport under the test's control.
+struct FakePlayHead : juce::AudioPlayHead
+{
+    bool reports = true;
+    juce::AudioPlayHead::PositionInfo info;
+
+    FakePlayHead()
+    {
+        info.setBpm (120.0);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setPpqPosition (0.0);
+        info.setIsPlaying (true);
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! reports)
+            return {};
+        return info;
+    }
+};
+
 struct ProcessorTest : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
