@@ -1,20 +1,34 @@
-// vorlek-host: loads a VST 2 plug-in through the project's own host and
-// reports what it says about itself.
+// vorlek-host: the project's own VST 2 host on the command line.
+//
+//   vorlek-host info PLUGIN
+//       loads the plug-in and prints what it reports to a host.
+//   vorlek-host render PLUGIN [options]
+//       plays a Standard MIDI File (or a built-in performance) through the
+//       plug-in with a running host transport, and writes the audio to a WAV
+//       file and the plug-in's MIDI output to a MIDI file.
 
 #include "VstHost.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <aeffectx.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
     int usage()
     {
-        std::puts ("usage: vorlek-host info PLUGIN");
+        std::puts ("usage: vorlek-host info PLUGIN\n"
+                   "       vorlek-host render PLUGIN [--midi FILE.mid] [--tempo BPM] [--rate HZ] [--block N]\n"
+                   "                                 [--out FILE.wav] [--midi-out FILE.mid] [--midi-output]\n"
+                   "                                 [--no-auto-kick] [--no-auto-snare]");
         return 2;
     }
 
@@ -26,15 +40,20 @@ namespace
         return s;
     }
 
-    int info (const std::string& path)
+    std::unique_ptr<vsthost::Plugin> loadOrReport (const std::string& path)
     {
         std::string error;
         auto plugin = vsthost::Plugin::load (path, error);
         if (plugin == nullptr)
-        {
             std::fprintf (stderr, "vorlek-host: %s\n", error.c_str());
+        return plugin;
+    }
+
+    int info (const std::string& path)
+    {
+        auto plugin = loadOrReport (path);
+        if (plugin == nullptr)
             return 1;
-        }
 
         plugin->open();
         auto& fx = plugin->effect();
@@ -55,16 +74,266 @@ namespace
                      (int) plugin->canDo ("receiveVstMidiEvent"), (int) plugin->canDo ("sendVstMidiEvent"), (int) plugin->canDo ("receiveVstTimeInfo"));
         return 0;
     }
+
+    //==============================================================================
+    // A note of the performance, in quarter notes from the start.
+    struct Note
+    {
+        double start, length;
+        int note, velocity;
+    };
+
+    // Eight bars of piano-like playing: chords on the beats, a syncopated
+    // line, a loud run into bar 6 and an accent on its downbeat.
+    std::vector<Note> builtInPerformance()
+    {
+        std::vector<Note> notes;
+        const int chords[4][3] = { { 48, 55, 64 }, { 45, 52, 60 }, { 41, 48, 57 }, { 43, 50, 59 } };
+
+        for (int bar = 0; bar < 8; ++bar)
+        {
+            const auto& chord = chords[bar % 4];
+            const double b = bar * 4.0;
+
+            for (double beat : { 0.0, 2.0 })
+                for (int n : chord)
+                    notes.push_back ({ b + beat, 1.8, n, beat == 0.0 ? 84 : 72 });
+
+            // Syncopated line: the "and" of two, the fourth sixteenth of three.
+            notes.push_back ({ b + 1.5, 0.4, chord[2] + 12, 70 });
+            notes.push_back ({ b + 2.75, 0.2, chord[1] + 12, 66 });
+            notes.push_back ({ b + 3.0, 0.5, chord[2] + 14, 74 });
+        }
+
+        // A loud eighth-note run through the second half of bar 5...
+        for (int i = 0; i < 4; ++i)
+            notes.push_back ({ 5 * 4.0 + 2.0 + i * 0.5, 0.4, 72 + 2 * i, 118 + (i % 2) * 6 });
+        // ...that lands on the downbeat of bar 6 with an accent.
+        notes.push_back ({ 6 * 4.0, 2.0, 84, 127 });
+        return notes;
+    }
+
+    std::vector<Note> notesFromMidiFile (const juce::File& file, juce::String& error)
+    {
+        juce::FileInputStream in (file);
+        juce::MidiFile midiFile;
+        if (! in.openedOk() || ! midiFile.readFrom (in))
+        {
+            error = "cannot read MIDI file " + file.getFullPathName();
+            return {};
+        }
+
+        const int ticksPerQuarter = midiFile.getTimeFormat();
+        if (ticksPerQuarter <= 0)
+            midiFile.convertTimestampTicksToSeconds();
+
+        juce::MidiMessageSequence all;
+        for (int t = 0; t < midiFile.getNumTracks(); ++t)
+            all.addSequence (*midiFile.getTrack (t), 0.0);
+        all.updateMatchedPairs();
+
+        // Times in quarter notes: from ticks, or from seconds at 120 BPM for
+        // SMPTE-timed files.
+        const auto toQuarters = [ticksPerQuarter] (double t) { return ticksPerQuarter > 0 ? t / ticksPerQuarter : t * 2.0; };
+
+        std::vector<Note> notes;
+        for (const auto* e : all)
+        {
+            if (! e->message.isNoteOn())
+                continue;
+            const double start = toQuarters (e->message.getTimeStamp());
+            const double end = e->noteOffObject != nullptr ? toQuarters (e->noteOffObject->message.getTimeStamp()) : start + 0.5;
+            notes.push_back ({ start, std::max (0.01, end - start), e->message.getNoteNumber(), e->message.getVelocity() });
+        }
+        return notes;
+    }
+
+    // Overwrites the value of one record of the plug-in's settings chunk.
+    void setChunkRecord (std::vector<std::uint8_t>& chunk, const char* tag, std::int32_t value)
+    {
+        for (size_t p = 0; p + 8 <= chunk.size(); p += 8)
+        {
+            if (std::equal (tag, tag + 4, chunk.begin() + (long) p))
+            {
+                for (int i = 0; i < 4; ++i)
+                    chunk[p + 4 + (size_t) i] = (std::uint8_t) ((std::uint32_t) value >> (8 * i));
+                return;
+            }
+        }
+    }
+
+    struct RenderOptions
+    {
+        juce::File midiFile, outWav { "vorlek-render.wav" }, outMidi { "vorlek-render.mid" };
+        double tempo = 120.0, rate = 44100.0;
+        int block = 512;
+        bool midiOutput = false, autoKick = true, autoSnare = true;
+    };
+
+    int render (const std::string& path, const RenderOptions& options)
+    {
+        juce::String error;
+        const auto notes = options.midiFile == juce::File() ? builtInPerformance() : notesFromMidiFile (options.midiFile, error);
+        if (error.isNotEmpty())
+        {
+            std::fprintf (stderr, "vorlek-host: %s\n", error.toRawUTF8());
+            return 1;
+        }
+
+        auto plugin = loadOrReport (path);
+        if (plugin == nullptr)
+            return 1;
+
+        plugin->open();
+        plugin->setSampleRate (options.rate);
+        plugin->setBlockSize (options.block);
+
+        auto chunk = plugin->getChunk();
+        setChunkRecord (chunk, "AKIC", options.autoKick ? 1 : 0);
+        setChunkRecord (chunk, "ASNA", options.autoSnare ? 1 : 0);
+        if (options.midiOutput)
+            setChunkRecord (chunk, "DRMK", -1);
+        if (! chunk.empty())
+            plugin->setChunk (chunk);
+        plugin->resume();
+
+        // Input events at absolute sample times.
+        const double samplesPerQuarter = options.rate * 60.0 / options.tempo;
+        std::vector<vsthost::MidiEvent> input;
+        double lastQuarter = 0.0;
+        for (const auto& n : notes)
+        {
+            const int on = (int) std::llround (n.start * samplesPerQuarter);
+            const int off = (int) std::llround ((n.start + n.length) * samplesPerQuarter);
+            input.push_back (vsthost::MidiEvent::make (on, 0x90, n.note & 0x7F, std::clamp (n.velocity, 1, 127)));
+            input.push_back (vsthost::MidiEvent::make (std::max (off, on + 1), 0x80, n.note & 0x7F, 0));
+            lastQuarter = std::max (lastQuarter, n.start + n.length);
+        }
+        std::stable_sort (input.begin(), input.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+
+        // Whole bars, plus one to let the last hits ring.
+        const int bars = (int) std::ceil (lastQuarter / 4.0) + 1;
+        const long long total = (long long) std::ceil (bars * 4.0 * samplesPerQuarter);
+
+        plugin->transport.playing = true;
+        plugin->transport.tempo = options.tempo;
+        plugin->transport.ppq = 0.0;
+
+        vsthost::Session session (*plugin);
+        juce::AudioBuffer<float> audio (2, (int) total);
+        juce::MidiMessageSequence output;
+        std::vector<float> left, right;
+        std::vector<vsthost::MidiEvent> out;
+        size_t next = 0;
+        int lastBarShown = -1;
+
+        for (long long start = 0; start < total; start += options.block)
+        {
+            const int n = (int) std::min<long long> (options.block, total - start);
+            std::vector<vsthost::MidiEvent> blockInput;
+            for (; next < input.size() && input[next].time < start + n; ++next)
+            {
+                auto e = input[next];
+                e.time = (int) (e.time - start);
+                blockInput.push_back (e);
+            }
+
+            session.block (n, blockInput, left, right, out);
+            audio.copyFrom (0, (int) start, left.data(), n);
+            audio.copyFrom (1, (int) start, right.data(), n);
+            for (const auto& e : out)
+                output.addEvent (juce::MidiMessage (e.bytes[0], e.bytes[1], e.bytes[2], (start + e.time) / samplesPerQuarter * 960.0));
+
+            const int bar = (int) (start / (4.0 * samplesPerQuarter)) + 1;
+            if (bar != lastBarShown)
+            {
+                std::fprintf (stderr, "\rrendering bar %d of %d", bar, bars);
+                lastBarShown = bar;
+            }
+        }
+        std::fprintf (stderr, "\n");
+
+        options.outWav.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (options.outWav), options.rate, 2, 24, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outWav.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        writer.reset();
+
+        juce::MidiFile midiOut;
+        midiOut.setTicksPerQuarterNote (960);
+        output.updateMatchedPairs();
+        midiOut.addTrack (output);
+        options.outMidi.deleteFile();
+        juce::FileOutputStream midiStream (options.outMidi);
+        if (! midiStream.openedOk() || ! midiOut.writeTo (midiStream))
+        {
+            std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outMidi.getFullPathName().toRawUTF8());
+            return 1;
+        }
+
+        std::printf ("rendered %d bars at %.1f BPM, %.0f Hz: %s (peak %.2f dBFS), %d MIDI events in %s\n",
+                     bars, options.tempo, options.rate, options.outWav.getFullPathName().toRawUTF8(),
+                     juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f),
+                     output.getNumEvents(), options.outMidi.getFullPathName().toRawUTF8());
+        return 0;
+    }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2)
+    if (argc < 3)
         return usage();
 
     const std::string command = argv[1];
-    if (command == "info" && argc == 3)
-        return info (argv[2]);
+    const std::string plugin = argv[2];
 
-    return usage();
+    if (command == "info" && argc == 3)
+        return info (plugin);
+
+    if (command != "render")
+        return usage();
+
+    RenderOptions options;
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const auto cwdFile = [] (const char* p) { return juce::File::getCurrentWorkingDirectory().getChildFile (p); };
+
+        if (arg == "--midi" && hasValue)
+            options.midiFile = cwdFile (argv[++i]);
+        else if (arg == "--out" && hasValue)
+            options.outWav = cwdFile (argv[++i]);
+        else if (arg == "--midi-out" && hasValue)
+            options.outMidi = cwdFile (argv[++i]);
+        else if (arg == "--tempo" && hasValue)
+            options.tempo = std::atof (argv[++i]);
+        else if (arg == "--rate" && hasValue)
+            options.rate = std::atof (argv[++i]);
+        else if (arg == "--block" && hasValue)
+            options.block = std::atoi (argv[++i]);
+        else if (arg == "--midi-output")
+            options.midiOutput = true;
+        else if (arg == "--no-auto-kick")
+            options.autoKick = false;
+        else if (arg == "--no-auto-snare")
+            options.autoSnare = false;
+        else
+            return usage();
+    }
+
+    if (! (options.tempo >= 30.0 && options.tempo <= 300.0) || ! (options.rate >= 8000.0 && options.rate <= 384000.0)
+        || options.block < 1 || options.block > 8192)
+    {
+        std::fputs ("vorlek-host: tempo 30..300, rate 8000..384000 and block 1..8192, please\n", stderr);
+        return 2;
+    }
+
+    if (options.outWav == juce::File())
+        options.outWav = juce::File::getCurrentWorkingDirectory().getChildFile ("vorlek-render.wav");
+    return render (plugin, options);
 }
