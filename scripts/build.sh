@@ -21,3 +21,11 @@ cp "$plugin" "$install_dir/Vorlek.so"
 echo
 echo "Installed: $install_dir/Vorlek.so"
 "$build_dir/tools/vorlek-host_artefacts/Release/vorlek-host" info "$install_dir/Vorlek.so"
+
+# Hear it at once: the built-in performance, rendered through the installed plug-in.
+out_dir="$root/out"
+mkdir -p "$out_dir"
+echo
+host="$build_dir/tools/vorlek-host_artefacts/Release/vorlek-host"
+"$host" render "$install_dir/Vorlek.so" --out "$out_dir/vorlek-demo.wav" --midi-out -
+"$host" render "$install_dir/Vorlek.so" --midi-output --out - --midi-out "$out_dir/vorlek-demo-drums.mid" 2>/dev/null

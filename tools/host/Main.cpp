@@ -27,7 +27,7 @@ namespace
     {
         std::puts ("usage: vorlek-host info PLUGIN\n"
                    "       vorlek-host render PLUGIN [--midi FILE.mid] [--tempo BPM] [--rate HZ] [--block N]\n"
-                   "                                 [--out FILE.wav] [--midi-out FILE.mid] [--midi-output]\n"
+                   "                                 [--out FILE.wav|-] [--midi-out FILE.mid|-] [--midi-output]\n"
                    "                                 [--no-auto-kick] [--no-auto-snare]");
         return 2;
     }
@@ -134,7 +134,8 @@ namespace
 
         // Times in quarter notes: from ticks, or from seconds at 120 BPM for
         // SMPTE-timed files.
-        const auto toQuarters = [ticksPerQuarter] (double t) { return ticksPerQuarter > 0 ? t / ticksPerQuarter : t * 2.0; };
+        const auto toQuarters = [ticksPerQuarter] (double t)
+        { return ticksPerQuarter > 0 ? t / ticksPerQuarter : t * 2.0; };
 
         std::vector<Note> notes;
         for (const auto* e : all)
@@ -164,7 +165,9 @@ namespace
 
     struct RenderOptions
     {
-        juce::File midiFile, outWav { "vorlek-render.wav" }, outMidi { "vorlek-render.mid" };
+        juce::File midiFile;
+        juce::File outWav = juce::File::getCurrentWorkingDirectory().getChildFile ("vorlek-render.wav");
+        juce::File outMidi = juce::File::getCurrentWorkingDirectory().getChildFile ("vorlek-render.mid");
         double tempo = 120.0, rate = 44100.0;
         int block = 512;
         bool midiOutput = false, autoKick = true, autoSnare = true;
@@ -209,7 +212,8 @@ namespace
             input.push_back (vsthost::MidiEvent::make (std::max (off, on + 1), 0x80, n.note & 0x7F, 0));
             lastQuarter = std::max (lastQuarter, n.start + n.length);
         }
-        std::stable_sort (input.begin(), input.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+        std::stable_sort (input.begin(), input.end(), [] (const auto& a, const auto& b)
+                          { return a.time < b.time; });
 
         // Whole bars, plus one to let the last hits ring.
         const int bars = (int) std::ceil (lastQuarter / 4.0) + 1;
@@ -253,32 +257,40 @@ namespace
         }
         std::fprintf (stderr, "\n");
 
-        options.outWav.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (options.outWav), options.rate, 2, 24, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        if (options.outWav != juce::File())
         {
-            std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outWav.getFullPathName().toRawUTF8());
-            return 1;
-        }
-        writer.reset();
-
-        juce::MidiFile midiOut;
-        midiOut.setTicksPerQuarterNote (960);
-        output.updateMatchedPairs();
-        midiOut.addTrack (output);
-        options.outMidi.deleteFile();
-        juce::FileOutputStream midiStream (options.outMidi);
-        if (! midiStream.openedOk() || ! midiOut.writeTo (midiStream))
-        {
-            std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outMidi.getFullPathName().toRawUTF8());
-            return 1;
+            options.outWav.deleteFile();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (options.outWav), options.rate, 2, 24, {}, 0));
+            if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            {
+                std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outWav.getFullPathName().toRawUTF8());
+                return 1;
+            }
+            writer.reset();
         }
 
-        std::printf ("rendered %d bars at %.1f BPM, %.0f Hz: %s (peak %.2f dBFS), %d MIDI events in %s\n",
-                     bars, options.tempo, options.rate, options.outWav.getFullPathName().toRawUTF8(),
+        if (options.outMidi != juce::File())
+        {
+            juce::MidiFile midiOut;
+            midiOut.setTicksPerQuarterNote (960);
+            output.updateMatchedPairs();
+            midiOut.addTrack (output);
+            options.outMidi.deleteFile();
+            juce::FileOutputStream midiStream (options.outMidi);
+            if (! midiStream.openedOk() || ! midiOut.writeTo (midiStream))
+            {
+                std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outMidi.getFullPathName().toRawUTF8());
+                return 1;
+            }
+        }
+
+        std::printf ("rendered %d bars at %.1f BPM, %.0f Hz: audio peak %.2f dBFS%s%s, %d MIDI events%s%s\n",
+                     bars, options.tempo, options.rate,
                      juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f),
-                     output.getNumEvents(), options.outMidi.getFullPathName().toRawUTF8());
+                     options.outWav != juce::File() ? " in " : "", options.outWav.getFullPathName().toRawUTF8(),
+                     output.getNumEvents(),
+                     options.outMidi != juce::File() ? " in " : "", options.outMidi.getFullPathName().toRawUTF8());
         return 0;
     }
 } // namespace
@@ -302,7 +314,9 @@ int main (int argc, char* argv[])
     {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        const auto cwdFile = [] (const char* p) { return juce::File::getCurrentWorkingDirectory().getChildFile (p); };
+        // "-" writes no such file.
+        const auto cwdFile = [] (const char* p)
+        { return std::string (p) == "-" ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (p); };
 
         if (arg == "--midi" && hasValue)
             options.midiFile = cwdFile (argv[++i]);
@@ -326,14 +340,11 @@ int main (int argc, char* argv[])
             return usage();
     }
 
-    if (! (options.tempo >= 30.0 && options.tempo <= 300.0) || ! (options.rate >= 8000.0 && options.rate <= 384000.0)
-        || options.block < 1 || options.block > 8192)
+    if (! (options.tempo >= 30.0 && options.tempo <= 300.0) || ! (options.rate >= 8000.0 && options.rate <= 384000.0) || options.block < 1 || options.block > 8192)
     {
         std::fputs ("vorlek-host: tempo 30..300, rate 8000..384000 and block 1..8192, please\n", stderr);
         return 2;
     }
 
-    if (options.outWav == juce::File())
-        options.outWav = juce::File::getCurrentWorkingDirectory().getChildFile ("vorlek-render.wav");
     return render (plugin, options);
 }
