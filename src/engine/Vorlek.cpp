@@ -1,6 +1,7 @@
 #include "Vorlek.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -29,15 +30,21 @@ void Vorlek::advancePosition (GridPosition& p)
     }
 
     p.time = truncToInt (p.time + stepLength - stepLength * 0.5);
-    const int resolution = getResolution();
+    const int resolution = resolutionNow();
     p.step = (p.step + 1) % resolution;
 
     if (p.step == 0)
     {
         p.beat = (p.beat + 1) % 4;
-        if (p.beat == 0)
+        if (p.beat == 0 && p.bar < INT_MAX)
             ++p.bar;
     }
+}
+
+int Vorlek::resolutionNow()
+{
+    const int r = getResolution();
+    return (r == 2 || r == 4) ? r : 1;
 }
 
 double Vorlek::getWindowLength (int milliseconds)
@@ -130,32 +137,264 @@ void Vorlek::processGridEvent()
     followVelocity();
 }
 
+// The automatic part of the drums at one grid point. currentPosition and
+// nextPosition both hold that grid point until the advance at the end.
 void Vorlek::mainStep()
 {
     gridPointPassed = true;
+
+    for (int piece = 0; piece < DrumPiece::count; ++piece)
+    {
+        if (pendingVelocity[piece] != 0)
+        {
+            strikeOrPend (piece, pendingVelocity[piece]);
+            pendingVelocity[piece] = 0;
+        }
+    }
+
+    // Half-steps play nothing but the pending answers.
+    if (currentPosition.half == 0)
+    {
+        const int bv = baseVelocity();
+        strikeStepCymbal (bv);
+
+        if (currentPosition.step == 0)
+            startBeat (bv);
+
+        if (fillState != 0)
+        {
+            const int stepIn32nds = 8 / resolutionNow();
+            const int left = 32 - positionIn32nds (nextPosition);
+            if (left % stepIn32nds == 0 && left / stepIn32nds > 0)
+                onFillCountdown (left / stepIn32nds);
+        }
+
+        onGridPosition (positionIn32nds (nextPosition), resolutionNow());
+    }
+
     previousPosition = nextPosition;
     advancePosition (nextPosition);
 }
 
+// Open hi-hat on the last step of the bar after the idle bar, ride on the
+// idle bar's downbeat, the closed hi-hat everywhere else.
+void Vorlek::strikeStepCymbal (int bv)
+{
+    const GridPosition here = currentPosition;
+    const long long bar = here.bar;
+    const int resolution = resolutionNow();
+
+    if (bar == (long long) idleBar + 1 && positionIn32nds (here) == 32 - 8 / resolution)
+    {
+        strikeOrPend (DrumPiece::openHiHat, bv);
+        return;
+    }
+
+    if (bar == idleBar && bar != 0 && here.beat == 0 && here.step == 0)
+    {
+        strikeOrPend (DrumPiece::ride, bv);
+        return;
+    }
+
+    // A crash in the middle of the previous beat rings over this beat start.
+    if (here.step == 0)
+    {
+        const GridPosition crash = getLastCrash();
+        const long long crashBar = here.beat == 0 ? bar - 1 : bar;
+        if (crash.bar == crashBar
+            && crash.beat == (here.beat + 3) % 4
+            && 2LL * crash.step + (crash.half > 0 ? 1 : 0) == resolution)
+            return;
+    }
+
+    // Off-beat hi-hats soften when steps get shorter than 400 ms.
+    const double shortStep = 400.0 * getSamplesPerMillisecond();
+    double factor = 1.0;
+    if (here.step % 2 != 0 && stepLength <= shortStep)
+        factor = std::min (1.0, std::max (0.0, stepLength / shortStep));
+
+    strikeOrPend (DrumPiece::closedHiHat, truncToInt (bv * factor));
+}
+
+void Vorlek::startBeat (int bv)
+{
+    const int pending = getPendingResolution();
+    if (pending != 0)
+        applyResolution (pending);
+
+    const GridPosition here = currentPosition;
+    const long long bar = here.bar;
+
+    // Silence marking: no player note in the previous bar or since.
+    if (lastNotePosition.bar < bar - 1 && bar > idleBar && (bar - idleBar) % 2 == 0)
+        idleBar = here.bar;
+
+    switch (here.beat)
+    {
+        case 0:
+            if (getAutoKick() && positionIn32nds (lastHit[DrumPiece::kick]) != 28)
+                strikeOrPend (DrumPiece::kick, bv);
+
+            if (fillState == 2)
+            {
+                // A fill that no note ended stops on the downbeat.
+                strikeOrPend (DrumPiece::ride, bv);
+                fillState = 0;
+                onFillCountdown (0);
+                idleBar = here.bar;
+            }
+            break;
+
+        case 1:
+        case 3:
+            if (fillState != 0 && getAutoKick())
+                strikeOrPend (DrumPiece::kick, bv);
+            else if (getAutoSnare() && positionIn32nds (lastHit[DrumPiece::snare]) != (here.beat == 1 ? 6 : 22))
+                strikeOrPend (DrumPiece::snare, bv);
+            break;
+
+        case 2:
+            if (getAutoKick() && positionIn32nds (lastHit[DrumPiece::kick]) != 12)
+                strikeOrPend (DrumPiece::kick, bv);
+            break;
+
+        default:
+            break;
+    }
+}
+
+// Moves velocityAverage towards the newest note (down) and the fourth newest
+// (up), by at most m per event.
 void Vorlek::followVelocity()
 {
+    // A tempo that is not positive and finite gives m = 0 (or saturates), so
+    // the level stays within the history's range.
+    const int m = std::max (0, truncToInt (750.0 / (resolutionNow() * getTempo())));
+
+    const long long average = velocityAverage;
+    const long long newest = velocityHistory[0];
+    const long long oldest = velocityHistory[3];
+    const long long down = average > newest ? std::min (average - newest, (long long) m) : 0;
+    const long long up = average < oldest ? std::min (oldest - average, (long long) m) : 0;
+
+    velocityAverage = (int) (average - down + up);
 }
 
 //==============================================================================
-// Note judgement and answers.
+// Note judgement.
 
 void Vorlek::processNoteOn (int velocity, int time)
 {
-    (void) velocity;
-    (void) time;
+    if (! windowOpen)
+    {
+        onTimingLight (gridPointPassed ? LightCode::outsideLate : LightCode::outsideEarly);
+        return;
+    }
+
+    velocity = std::min (127, std::max (1, velocity));
+
+    const GridPosition here = currentPosition;
+    const int p = positionIn32nds (here);
+    const bool firstPointOfBar = here.beat == 0 && here.step == 0 && here.half == 0;
+
+    const bool mayStartFill = ! firstPointOfBar
+                              && p % 16 != 12
+                              && p % 16 != 6
+                              && fillState == 0
+                              && here.bar > idleBar
+                              && (lastHit[DrumPiece::kick].bar == here.bar || velocity < accentThreshold (103, 20));
+
+    if (mayStartFill)
+    {
+        const GridPosition crash = getLastCrash();
+        const bool crashInThisBar = crash.bar == here.bar && ! (crash.beat == 0 && crash.step == 0 && crash.half == 0);
+        const int v = crashInThisBar ? velocity + 10 : velocity;
+
+        if (isAccent (v, 103, 20))
+        {
+            fillState = 2;
+            fillBar = here.bar;
+            fillPosition = p;
+            fillVelocity = accentThreshold (103, 20);
+            fillTracking = 1;
+            fillTrackTime = time;
+            fillTrackDivisor = here.half != 0 ? 2 : -1;
+        }
+    }
+    else if (fillState == 2 && fillTracking == 1)
+    {
+        trackFill (p, time);
+    }
+
+    respondToNote (velocity);
+
+    if (here.isAfter (lastNotePosition))
+    {
+        velocityHistory[3] = velocityHistory[2];
+        velocityHistory[2] = velocityHistory[1];
+        velocityHistory[1] = velocityHistory[0];
+        velocityHistory[0] = velocity;
+        lastNotePosition = here;
+    }
+    else
+    {
+        velocityHistory[0] = std::max (velocityHistory[0], velocity);
+    }
+
+    onTimingLight (2 * (here.half != 0 ? 1 : 0) + (gridPointPassed ? 1 : 0));
+}
+
+// Follows a fill's notes while they keep a pulse of half a step or a step.
+void Vorlek::trackFill (int position, int time)
+{
+    if (fillTrackDivisor == -1)
+    {
+        const int resolution = resolutionNow();
+        const int gap = position - fillPosition;
+        if (gap > 0)
+        {
+            if (gap == 4 / resolution)
+                fillTrackDivisor = 2;
+            else if (gap == 8 / resolution)
+                fillTrackDivisor = 1;
+            else
+                fillTracking = 0;
+        }
+    }
+
+    if (fillTrackDivisor > 0)
+    {
+        const long long dt = (long long) time - fillTrackTime;
+        const long long tolerance = 25LL * getSamplesPerMillisecond();
+        if (dt > tolerance && std::abs ((double) dt - stepLength / fillTrackDivisor) > (double) tolerance)
+            fillTracking = 0;
+        fillTrackTime = time;
+    }
 }
 
 bool Vorlek::isAccent (int velocity, int level, int margin)
 {
-    (void) velocity;
-    (void) level;
-    (void) margin;
-    return false;
+    bool fired = false;
+
+    if ((double) velocity > velocityThreshold (level))
+    {
+        onSensitivityFlash (0);
+        fired = true;
+    }
+
+    if ((double) velocity > dynamicThreshold (margin))
+    {
+        onSensitivityFlash (1);
+        return true;
+    }
+
+    if (! fired && velocity > accentThreshold (level, margin))
+    {
+        onSensitivityFlash (2);
+        return true;
+    }
+
+    return fired;
 }
 
 double Vorlek::velocityThreshold (int level)
@@ -175,15 +414,179 @@ int Vorlek::accentThreshold (int level, int margin)
     return combineThresholds (velocityThreshold (level), dynamicThreshold (margin));
 }
 
+//==============================================================================
+// Answers.
+
+int Vorlek::accentCrashVelocity (int velocity, int threshold) noexcept
+{
+    // An accent lies above its threshold and no velocity exceeds 127, so the
+    // divisor is at least 1; the limits only guard odd thresholds.
+    const long long t = threshold;
+    const long long divisor = std::max (1LL, 127 - t);
+    const long long v = (((long long) velocity - t) * 127 / divisor) / 2 + 59;
+    return (int) std::min (127LL, std::max (0LL, v));
+}
+
+bool Vorlek::accentCrash (int velocity, int level, int margin)
+{
+    if (! isAccent (velocity, level, margin))
+        return false;
+
+    const int crashVelocity = accentCrashVelocity (velocity, accentThreshold (level, margin));
+    strikeOrPend (nextCrashPiece(), crashVelocity);
+    return true;
+}
+
+void Vorlek::answerOffbeatSixteenth (int velocity)
+{
+    if (isAccent (velocity, 53, 10))
+        strikeOrPend (DrumPiece::snare, baseVelocity());
+    else
+        strikeOrPend (DrumPiece::kick, noteLedVelocity (velocity));
+}
+
 void Vorlek::respondToNote (int velocity)
 {
-    (void) velocity;
+    const int led = noteLedVelocity (velocity);
+
+    if (fillState != 0)
+    {
+        strikeOrPend (chooseFillPiece (velocity), led);
+        if (fillTracking != 0 && currentPosition.half == 0)
+            strikeOrPend (DrumPiece::kick, led);
+        return;
+    }
+
+    const int bv = baseVelocity();
+    const GridPosition here = currentPosition;
+
+    switch (positionIn32nds (here))
+    {
+        case 0:
+            strikeOrPend (DrumPiece::kick, bv);
+            if (accentCrash (velocity, 83, 20) && (long long) fillBar == (long long) here.bar - 1)
+                onFlashAll();
+            break;
+
+        case 2:
+            if (positionIn32nds (lastHit[DrumPiece::snare]) == 30)
+                answerOffbeatSixteenth (velocity);
+            else
+                strikeOrPend (DrumPiece::kick, led);
+            break;
+
+        case 6:
+        case 22:
+            if (isAccent (velocity, 103, 20))
+            {
+                strikeOrPend (DrumPiece::snare, led);
+                const int crashVelocity = accentCrashVelocity (velocity, accentThreshold (103, 20));
+                strikeOrPend (nextCrashPiece(), crashVelocity);
+            }
+            else
+            {
+                strikeOrPend (DrumPiece::kick, led);
+            }
+            break;
+
+        case 8:
+            strikeOrPend (DrumPiece::snare, bv);
+            if (lastHit[DrumPiece::kick].bar < here.bar)
+                accentCrash (velocity, 103, 20);
+            break;
+
+        case 12:
+        case 28:
+            strikeOrPend (DrumPiece::kick, bv);
+            accentCrash (velocity, 103, 20);
+            break;
+
+        case 14:
+        case 30:
+            answerOffbeatSixteenth (velocity);
+            break;
+
+        case 16:
+            strikeOrPend (DrumPiece::kick, bv);
+            if (getLastCrash().bar == here.bar)
+                accentCrash (velocity, 83, 20);
+            break;
+
+        case 18:
+            if (positionIn32nds (lastHit[DrumPiece::snare]) == 14)
+                answerOffbeatSixteenth (velocity);
+            else
+                strikeOrPend (DrumPiece::kick, led);
+            break;
+
+        case 24:
+            strikeOrPend (DrumPiece::snare, bv);
+            break;
+
+        default:
+            strikeOrPend (DrumPiece::kick, led);
+            break;
+    }
 }
 
 int Vorlek::chooseFillPiece (int velocity)
 {
-    (void) velocity;
-    return DrumPiece::kick;
+    const int resolution = resolutionNow();
+    const GridPosition here = currentPosition;
+    const int p = positionIn32nds (here);
+    const double k = getSamplesPerMillisecond();
+    // Bars since the fill began, in double: no int overflow whatever fillBar holds.
+    const double barsSinceFill = (double) here.bar - (double) fillBar;
+
+    if (p == 0)
+    {
+        const double elapsed = (barsSinceFill * 32.0 - fillPosition) * stepLength * resolution * 0.125;
+        if ((elapsed > 500.0 * k && (velocity > (long long) fillVelocity + 20 || velocity > 90))
+            || isAccent (velocity, 83, 20))
+        {
+            fillState = 0;
+            idleBar = here.bar;
+            onFlashAll();
+            return nextCrashPiece();
+        }
+    }
+    else if (p == 28)
+    {
+        const double elapsed = (barsSinceFill * 32.0 - fillPosition + 28.0) * stepLength * resolution * 0.125;
+        if ((elapsed > 1000.0 * k && (velocity > (long long) fillVelocity + 60 || velocity > 120))
+            || isAccent (velocity, 103, 20))
+        {
+            fillState = 0;
+            idleBar = here.bar < INT_MAX ? here.bar + 1 : here.bar;
+            onFlashAll();
+            return nextCrashPiece();
+        }
+    }
+
+    if (here.bar == fillBar && p == fillPosition && velocity > fillVelocity)
+        fillVelocity = velocity;
+
+    if (p % 16 == 8 && velocity < fillVelocity)
+        return DrumPiece::snare;
+
+    if (fillTracking == 0 || p == fillPosition)
+    {
+        if (p == 0)
+            return DrumPiece::kick;
+        if (p <= 16)
+            return DrumPiece::highTom;
+        if (p <= 27)
+            return DrumPiece::midTom;
+        return DrumPiece::lowTom;
+    }
+
+    if (p == 0)
+        return DrumPiece::kick;
+    if (p <= 23)
+        return DrumPiece::snare;
+    if (p <= 27)
+        return DrumPiece::midTom;
+    return DrumPiece::lowTom;
 }
 
 int Vorlek::nextCrashPiece()

@@ -3,6 +3,7 @@
 #include "GridPosition.h"
 #include "VorlekTypes.h"
 
+#include <algorithm>
 #include <climits>
 
 // The drum accompaniment engine.
@@ -93,6 +94,21 @@ public:
     int baseVelocity() const noexcept { return velocityAverage / 2 + 59; }
 
 private:
+    // The resolution through getResolution(), limited to 1, 2 or 4 so that no
+    // division or modulo by it can fail.
+    int resolutionNow();
+    int positionIn32nds (const GridPosition& p) { return p.getPositionIn32nds (resolutionNow()); }
+    int noteLedVelocity (int velocity) const noexcept { return std::max (velocityAverage, velocity) / 2 + 59; }
+    static int accentCrashVelocity (int velocity, int threshold) noexcept;
+
     void mainStep();
+    void strikeStepCymbal (int bv);
+    void startBeat (int bv);
     void followVelocity();
+
+    void trackFill (int position, int time);
+    // Crash on an accent by (level, margin); true when the accent fired.
+    bool accentCrash (int velocity, int level, int margin);
+    // Snare on a soft accent, else a kick led by the note.
+    void answerOffbeatSixteenth (int velocity);
 };
