@@ -156,9 +156,12 @@ const juce::String VorlekAudioProcessor::getName() const { return "Vorlek"; }
 
 void VorlekAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    juce::ignoreUnused (maximumExpectedSamplesPerBlock);
     recomputeStepLength (sampleRate);
     loadKit (sampleRate);
+
+    // The bass accompanist runs with the host's rate, so that its chord
+    // window and output times match the audio.
+    bassProcessor.prepareForHost (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void VorlekAudioProcessor::releaseResources() {}
@@ -473,7 +476,10 @@ void VorlekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     filterMidiInput (midi);
 
-    // The bass accompanist rewrites the block's MIDI here while it is enabled.
+    // While enabled, the bass accompanist replaces the block's MIDI with its
+    // bass notes, which the engine then follows.
+    if (bassEnabled.load (relaxed))
+        bassProcessor.processBlock (buffer, midi);
 
     hostStep();
 
@@ -648,7 +654,7 @@ void VorlekAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer, int n)
 
             for (int c = 0; c < 2; ++c)
             {
-                if (out[c] == nullptr)
+                if (out[c] == nullptr || mixStart >= mixEnd)
                     continue;
                 const float* src = layer.getReadPointer (std::min (c, layer.getNumChannels() - 1));
                 for (int k = mixStart; k < mixEnd; ++k)

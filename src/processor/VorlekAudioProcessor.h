@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../bass/ZirpolAudioProcessor.h"
 #include "../engine/Vorlek.h"
 #include "AudioProcessorWITHOUTMidiInFilter.h"
 
@@ -63,6 +64,7 @@ public:
     float velocityGain[numVelocities];
     juce::File kitFolderPath;
     std::atomic<int> pendingResolution { 0 };
+    ZirpolAudioProcessor bassProcessor; // the bass accompanist, run first in each block while enabled
 
     //==============================================================================
     void resetDrumMap();
@@ -73,7 +75,40 @@ public:
     void loadKit (double sampleRate);
     bool chooseKitFolder();
     void loadFolderSample (double sampleRate, int piece, int layer);
-    void readSampleFile (double sampleRate, juce::AudioBuffer<float>& layer, juce::AudioFormat& format, juce::InputStream* stream);
+    // Returns true when a reader was made: the stream then belongs to it and
+    // has been released. Otherwise the stream is still the caller's.
+    bool readSampleFile (double sampleRate, juce::AudioBuffer<float>& layer, juce::AudioFormat& format, juce::InputStream* stream);
+
+    // The longest layer kept, in seconds at the loading rate; a longer file is
+    // cut there.
+    static constexpr double maxLayerSeconds = 60.0;
+
+    // The kit-folder dialog. chooseKitFolder never blocks: it asks the
+    // message thread to open the dialog (one at a time) and returns false.
+    // The answer arrives there through kitFolderChosen: a folder is kept and,
+    // while the kit folder is still selected, loaded with processing
+    // suspended; a cancel (an empty File) changes nothing, and the next
+    // loadKit asks again.
+    //
+    // launchKitFolderDialog opens the dialog and later calls the function it
+    // is given with the chosen folder, or with an empty File for a cancel.
+    // When empty, the native folder chooser is used. Tests put their own here.
+    using KitFolderAnswer = std::function<void (const juce::File& folder)>;
+    std::function<void (KitFolderAnswer)> launchKitFolderDialog;
+    void kitFolderChosen (const juce::File& folder);
+    bool isKitFolderDialogOpen() const noexcept { return kitFolderDialogOpen.load(); }
+
+private:
+    void openKitFolderDialog();
+
+    std::atomic<bool> kitFolderDialogOpen { false };
+    std::unique_ptr<juce::FileChooser> kitFolderChooser;
+    // Serialises the kit loads of the host's thread and of the message thread.
+    // Never taken by the audio thread.
+    juce::CriticalSection kitLoadLock;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VorlekAudioProcessor)
+
+public:
 
     //==============================================================================
     // juce::AudioProcessor

@@ -62,6 +62,10 @@ namespace
                 case TestControl::setBassEnabled:
                     bassEnabled.store (opt != 0.0f, relaxed);
                     return 1;
+                case TestControl::bassSwitchClick:
+                    bassEnabled.store (! bassEnabled.load (relaxed), relaxed);
+                    bassProcessor.allNotesOffPending.store (true, relaxed);
+                    return 1;
                 case TestControl::setVelocitySensitivity:
                     velocitySensitivity.store ((double) opt, relaxed);
                     return 1;

@@ -65,6 +65,18 @@ TEST_F (AllocationTest, runningGridWithDenseInputAllocatesNothing)
     }
 }
 
+TEST_F (AllocationTest, theBassAccompanistWithDenseChordsAllocatesNothing)
+{
+    RecordingProcessor p;
+    p.prepare (44100.0, 512);
+    p.kitMode = KitMode::midiOutput;
+    p.bassEnabled = true;
+    p.bassProcessor.allNotesOffPending = true;
+    p.calls.reserve (1 << 20);
+    p.start();
+    expectNoAllocations (p, 1000, 512);
+}
+
 TEST_F (AllocationTest, followingTheHostAllocatesNothing)
 {
     RecordingProcessor p;
