@@ -260,8 +260,10 @@ namespace
         if (options.outWav != juce::File())
         {
             options.outWav.deleteFile();
+            // 32-bit float, as the plug-in delivers it: accents that sum above
+            // full scale are kept, not clipped.
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (options.outWav), options.rate, 2, 24, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (options.outWav), options.rate, 2, 32, {}, 0));
             if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             {
                 std::fprintf (stderr, "vorlek-host: cannot write %s\n", options.outWav.getFullPathName().toRawUTF8());
