@@ -1,23 +1,11 @@
 #include "Vorlek.h"
 
+#include "SafeMath.h"
+
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-    inline int truncToInt (double v) noexcept
-    {
-        // Saturating truncation toward zero: a NaN or out-of-range value never
-        // reaches the undefined part of the double-to-int conversion.
-        if (! (v == v))
-            return 0;
-        if (v >= 2147483647.0)
-            return INT_MAX;
-        if (v <= -2147483648.0)
-            return INT_MIN;
-        return static_cast<int> (v);
-    }
-} // namespace
+using SafeMath::truncToInt;
 
 void Vorlek::advancePosition (GridPosition& p)
 {

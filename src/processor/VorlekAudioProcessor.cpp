@@ -1,38 +1,22 @@
 #include "VorlekAudioProcessor.h"
 
 #include "../editor/VorlekEditor.h"
+#include "../engine/SafeMath.h"
 #include "BoundedMidi.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
+using SafeMath::addSaturating;
+using SafeMath::subtractSaturating;
+using SafeMath::truncToInt;
+
 namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
     constexpr int defaultDrumMapNotes[DrumPiece::count] = { 38, 36, 42, 46, 51, 49, 50, 45, 43, 41 };
-
-    // Truncation toward zero that saturates instead of overflowing (and maps
-    // NaN to 0), so that no input reaches undefined behaviour.
-    inline int truncToInt (double v) noexcept
-    {
-        if (! (v == v))
-            return 0;
-        if (v >= 2147483647.0)
-            return INT_MAX;
-        if (v <= -2147483648.0)
-            return INT_MIN;
-        return static_cast<int> (v);
-    }
-
-    inline int clampToInt (long long v) noexcept
-    {
-        return (int) std::clamp (v, (long long) INT_MIN, (long long) INT_MAX);
-    }
-
-    inline int subtractSaturating (int a, int b) noexcept { return clampToInt ((long long) a - b); }
-    inline int addSaturating (int a, int b) noexcept { return clampToInt ((long long) a + b); }
 
     inline bool isNoteOnWithVelocity (const juce::uint8* data, int numBytes) noexcept
     {

@@ -1,6 +1,6 @@
 // Once prepared, the bass accompanist's block processing touches no heap.
 
-#include "AllocationCounter.h"
+#include "../common/AllocationCounter.h"
 #include "BassTestSupport.h"
 
 #include <random>

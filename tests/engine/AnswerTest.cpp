@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using rig::configure;
 using rig::describe;
 using rig::GridDriver;
 using rig::placeAt;
@@ -12,16 +13,6 @@ using Event = FakeProcessor::Event;
 
 namespace
 {
-    FakeProcessor& configure (FakeProcessor& e, int resolution, double sampleRate = 44100.0)
-    {
-        e.hostBlockSize = 0;
-        e.resolution = resolution;
-        e.sampleRate = sampleRate;
-        e.stepLength = e.computeStepLength();
-        e.resetEngine(); // velocityAverage 90: base velocity 104
-        return e;
-    }
-
     size_t flashAllCount (const FakeProcessor& e)
     {
         return e.eventValues (Event::flashAll).size();

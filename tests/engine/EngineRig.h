@@ -113,4 +113,15 @@ namespace rig
         // Sample time of the grid point the engine will play next.
         int nextGridPointTime() const { return e.nextPosition.time; }
     };
+    // A freshly reset engine at the given resolution and rate: velocityAverage
+    // 90 (base velocity 104), the first grid point at time 0.
+    inline FakeProcessor& configure (FakeProcessor& e, int resolution, double sampleRate = 44100.0)
+    {
+        e.hostBlockSize = 0;
+        e.resolution = resolution;
+        e.sampleRate = sampleRate;
+        e.stepLength = e.computeStepLength();
+        e.resetEngine();
+        return e;
+    }
 } // namespace rig

@@ -5,22 +5,13 @@
 
 #include <gtest/gtest.h>
 
+using rig::configure;
 using rig::describe;
 using rig::placeAt;
 using Event = FakeProcessor::Event;
 
 namespace
 {
-    FakeProcessor& configure (FakeProcessor& e, int resolution, double sampleRate = 44100.0)
-    {
-        e.hostBlockSize = 0;
-        e.resolution = resolution;
-        e.sampleRate = sampleRate;
-        e.stepLength = e.computeStepLength();
-        e.resetEngine(); // velocityAverage 90
-        return e;
-    }
-
     std::vector<int> flashes (const FakeProcessor& e)
     {
         return e.eventValues (Event::sensitivityFlash);

@@ -45,8 +45,8 @@ struct AllocationTest : ProcessorTest
 {
     void SetUp() override
     {
-        if (! AllocationCounter::available())
-            GTEST_SKIP() << "allocation counting needs the plain glibc allocator";
+        if (! AllocationCounter::available)
+            GTEST_SKIP() << "allocation counting needs the plain Linux allocator";
     }
 };
 
