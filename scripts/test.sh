@@ -11,3 +11,6 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+# The Windows leg: Vorlek.dll, cross-built, and the end-to-end tests under Wine.
+bash "$root/scripts/test-windows.sh"
