@@ -318,6 +318,14 @@ void VorlekAudioProcessor::openKitFolderDialog()
         return;
     }
 
+    // Without a display there is nobody to ask (and JUCE's chooser window
+    // cannot be placed): the same as a cancel.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        answer (juce::File());
+        return;
+    }
+
     kitFolderChooser = std::make_unique<juce::FileChooser> ("Load vorlekkit folder...", juce::File(), "*", true);
     kitFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                    [answer] (const juce::FileChooser& chooser)

@@ -12,6 +12,13 @@ namespace
                                     public juce::VSTCallbackHandler
     {
     public:
+        // No test answers a folder dialog: the kit-folder mode's dialog is
+        // cancelled at once, so that it never opens a window.
+        TestControlledProcessor()
+        {
+            launchKitFolderDialog = [] (KitFolderAnswer answer) { answer (juce::File()); };
+        }
+
         juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override
         {
             if (index != TestControl::index)
