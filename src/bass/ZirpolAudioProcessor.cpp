@@ -126,8 +126,7 @@ void ZirpolAudioProcessor::addHeldNote (int note, int velocity, int time, int no
     if (latestMayBeReplaced && lowestKey)
         queueRecord (record);
 
-    auto entry = std::find_if (heldNotes.begin(), heldNotes.end(), [note] (const HeldNote& h)
-                               { return h.note >= note; });
+    auto entry = std::find_if (heldNotes.begin(), heldNotes.end(), [note] (const HeldNote& h) { return h.note >= note; });
 
     if (entry != heldNotes.end() && entry->note == note)
     {
@@ -227,8 +226,7 @@ void ZirpolAudioProcessor::sustainReleased (int time)
         noteOff (latest.note, time);
 
     // The keys that only the pedal kept.
-    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(), [] (const HeldNote& h)
-                                     { return h.state == NoteState::held; }),
+    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(), [] (const HeldNote& h) { return h.state == NoteState::held; }),
                      heldNotes.end());
 }
 

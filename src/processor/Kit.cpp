@@ -292,11 +292,10 @@ bool VorlekAudioProcessor::chooseKitFolder()
     // thread, and even on the message thread the dialog must not open inside
     // a load.
     juce::WeakReference<VorlekAudioProcessor> self (this);
-    const bool posted = juce::MessageManager::callAsync ([self]
-                                                         {
-                                                             if (auto* processor = self.get())
-                                                                 processor->openKitFolderDialog();
-                                                         });
+    const bool posted = juce::MessageManager::callAsync ([self] {
+        if (auto* processor = self.get())
+            processor->openKitFolderDialog();
+    });
     if (! posted)
         kitFolderDialogOpen.store (false);
 
@@ -306,8 +305,7 @@ bool VorlekAudioProcessor::chooseKitFolder()
 void VorlekAudioProcessor::openKitFolderDialog()
 {
     juce::WeakReference<VorlekAudioProcessor> self (this);
-    KitFolderAnswer answer = [self] (const juce::File& folder)
-    {
+    KitFolderAnswer answer = [self] (const juce::File& folder) {
         if (auto* processor = self.get())
             processor->kitFolderChosen (folder);
     };
@@ -328,8 +326,7 @@ void VorlekAudioProcessor::openKitFolderDialog()
 
     kitFolderChooser = std::make_unique<juce::FileChooser> ("Load vorlekkit folder...", juce::File(), "*", true);
     kitFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                   [answer] (const juce::FileChooser& chooser)
-                                   { answer (chooser.getResult()); });
+                                   [answer] (const juce::FileChooser& chooser) { answer (chooser.getResult()); });
 }
 
 void VorlekAudioProcessor::kitFolderChosen (const juce::File& folder)

@@ -530,8 +530,7 @@ void VorlekAudioProcessor::runScheduler (const juce::MidiBuffer& midi, int n)
     juce::MidiMessageMetadata held;
     bool haveHeld = false;
 
-    const auto handle = [this] (const juce::MidiMessageMetadata& e)
-    {
+    const auto handle = [this] (const juce::MidiMessageMetadata& e) {
         currentEventOffset = e.samplePosition;
         if (isNoteOnWithVelocity (e.data, e.numBytes))
             dispatchNoteOn (e.data[2], e.samplePosition);

@@ -109,7 +109,6 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (VorlekAudioProcessor)
 
 public:
-
     //==============================================================================
     // juce::AudioProcessor
     const juce::String getName() const override;

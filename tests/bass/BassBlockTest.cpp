@@ -343,8 +343,7 @@ TEST_F (BassBlock, identityAndEmptyOverrides)
 TEST_F (BassBlock, randomInputKeepsEveryInvariant)
 {
     std::mt19937 random (20240611);
-    auto pick = [&random] (int lo, int hi)
-    { return std::uniform_int_distribution<int> (lo, hi) (random); };
+    auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
 
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
     {

@@ -73,8 +73,7 @@ TEST_F (HeldNotes, whichNoteOnsBecomeTheBassNote)
         {
             EXPECT_EQ (describe (p.noteQueue[0]), "on " + std::to_string (c.note) + " @5") << c.what;
         }
-        EXPECT_EQ (std::count_if (p.heldNotes.begin(), p.heldNotes.end(), [&] (const HeldNote& h)
-                                  { return h.note == c.note; }),
+        EXPECT_EQ (std::count_if (p.heldNotes.begin(), p.heldNotes.end(), [&] (const HeldNote& h) { return h.note == c.note; }),
                    1)
             << c.what << ": the key joins the held list either way";
     }

@@ -127,14 +127,14 @@ TEST (Answers, fillEndsOnTheFirstBeatOrTheLastEighth)
         { 48000.0, 0.5, 24, 112, 1, 0, 100, false, DrumPiece::kick, 0 }, // 24000, not above 24000
         { 48000.0, 0.5, 24, 112, 1, 0, 110, true, DrumPiece::crash, 1 }, // an accent by (83, 20)
         { 44100.0, 0.5, 26, 112, 1, 0, 100, false, DrumPiece::kick, 0 },
-        { 44100.0, 0.5, 24, 60, 1, 0, 85, true, DrumPiece::crash, 1 },   // above fillVelocity + 20
-        { 44100.0, 0.5, 24, 112, 1, 0, 90, false, DrumPiece::kick, 0 },  // not above 90
-        { 44100.0, 0.0, 12, 112, 0, 28, 121, true, DrumPiece::crash, 1 }, // 44100 > 44000 samples
+        { 44100.0, 0.5, 24, 60, 1, 0, 85, true, DrumPiece::crash, 1 },      // above fillVelocity + 20
+        { 44100.0, 0.5, 24, 112, 1, 0, 90, false, DrumPiece::kick, 0 },     // not above 90
+        { 44100.0, 0.0, 12, 112, 0, 28, 121, true, DrumPiece::crash, 1 },   // 44100 > 44000 samples
         { 48000.0, 0.0, 12, 112, 0, 28, 121, false, DrumPiece::lowTom, 0 }, // 48000, not above 48000
         { 44100.0, 0.0, 12, 50, 0, 28, 111, true, DrumPiece::crash, 1 },
         { 44100.0, 0.0, 12, 51, 0, 28, 111, false, DrumPiece::lowTom, 0 },
         { 44100.0, 0.0, 14, 50, 0, 28, 127, false, DrumPiece::lowTom, 0 }, // too short
-        { 48000.0, 0.5, 12, 112, 0, 28, 116, true, DrumPiece::crash, 1 }, // an accent by (103, 20)
+        { 48000.0, 0.5, 12, 112, 0, 28, 116, true, DrumPiece::crash, 1 },  // an accent by (103, 20)
     };
     for (const auto& c : cases)
     {
@@ -232,8 +232,8 @@ TEST (Answers, trackedFillsAddAKickOnEveryStep)
     const Case cases[] = {
         { true, 1, 4, 100, "S109 K109" },
         { false, 1, 4, 100, "H109" },
-        { true, 1, 6, 100, "S109" },        // a half-step: no kick
-        { true, 2, 0, 127, "X122 K122" },   // the note that ends the fill
+        { true, 1, 6, 100, "S109" },      // a half-step: no kick
+        { true, 2, 0, 127, "X122 K122" }, // the note that ends the fill
         { false, 2, 0, 127, "X122" },
     };
     for (const auto& c : cases)
@@ -268,11 +268,11 @@ TEST (Answers, earlyNotesWaitForTheirGridPointLateOnesSoundAtOnce)
     d.runUntil (t4 - 1701);
     e.hits.clear();
 
-    d.note (100, t4 - 1700);  // early: answered at the grid point
-    d.note (80, t8 + 30);     // late: answered at once
-    d.note (127, t8 + 2000);  // after the window closed
-    d.note (127, t8 + 3000);  // before the next window opens
-    d.runUntil (t8 + 5512);   // through the next grid point (a half-step)
+    d.note (100, t4 - 1700); // early: answered at the grid point
+    d.note (80, t8 + 30);    // late: answered at once
+    d.note (127, t8 + 2000); // after the window closed
+    d.note (127, t8 + 3000); // before the next window opens
+    d.runUntil (t8 + 5512);  // through the next grid point (a half-step)
 
     const std::vector<FakeProcessor::Hit> expected = {
         { DrumPiece::kick, 109, t4 },

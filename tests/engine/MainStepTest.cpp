@@ -108,9 +108,9 @@ TEST (MainStep, pendingAnswersSoundFirstAtTheirGridPoint)
         bool gridPositionSent;
     };
     const Case cases[] = {
-        { 0, 2, DrumPiece::kick, 77, "K77", false },         // a half-step plays only pending answers
-        { 1, 0, DrumPiece::kick, 77, "K77 C104", true },     // the automatic kick is then silent
-        { 1, 8, DrumPiece::snare, 120, "S120 C104", true },  // as is the automatic snare
+        { 0, 2, DrumPiece::kick, 77, "K77", false },        // a half-step plays only pending answers
+        { 1, 0, DrumPiece::kick, 77, "K77 C104", true },    // the automatic kick is then silent
+        { 1, 8, DrumPiece::snare, 120, "S120 C104", true }, // as is the automatic snare
         { 1, 16, DrumPiece::crash, 90, "X90 C104 K104", true },
     };
     for (const auto& c : cases)
@@ -249,10 +249,10 @@ TEST (MainStep, crashInTheMiddleOfThePreviousBeatSilencesTheClosedHiHat)
     const Case cases[] = {
         { 2, DrumPiece::crash, 1, 4, 1, 8, true },
         { 2, DrumPiece::crash2, 0, 28, 1, 0, true },
-        { 2, DrumPiece::crash, 1, 2, 1, 8, false }, // a half-step
+        { 2, DrumPiece::crash, 1, 2, 1, 8, false },  // a half-step
         { 2, DrumPiece::crash, 1, 4, 1, 16, false }, // two beats on
-        { 2, DrumPiece::crash, 0, 4, 1, 8, false }, // a bar earlier
-        { 1, DrumPiece::crash, 1, 4, 1, 8, true }, // the half-step is the middle at resolution 1
+        { 2, DrumPiece::crash, 0, 4, 1, 8, false },  // a bar earlier
+        { 1, DrumPiece::crash, 1, 4, 1, 8, true },   // the half-step is the middle at resolution 1
         { 4, DrumPiece::crash, 1, 4, 1, 8, true },
         { 4, DrumPiece::crash, 1, 2, 1, 8, false },
     };

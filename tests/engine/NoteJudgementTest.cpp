@@ -129,15 +129,15 @@ TEST (NoteJudgement, fillStartGate)
         { 14, 127, true, none, 0, 0, false, 0.5, true },
         { 20, 113, true, none, 0, 0, false, 0.5, true },
         { 30, 127, true, none, 0, 0, false, 0.5, true },
-        { 4, 112, true, none, 0, 0, false, 0.5, false }, // not above the threshold
+        { 4, 112, true, none, 0, 0, false, 0.5, false },  // not above the threshold
         { 4, 127, false, none, 0, 0, false, 0.5, false }, // loud, but no kick in the bar yet
         { 4, 112, false, none, 0, 0, false, 0.5, false },
         { 4, 111, false, none, 0, 0, false, 0.5, false },
-        { 4, 111, false, 1, 2, 0, false, 0.5, true }, // crash bonus lifts it to 121
-        { 4, 111, false, 1, 0, 0, false, 0.5, false }, // a crash on the bar's first grid point
-        { 4, 111, false, 0, 30, 0, false, 0.5, false }, // a crash in the previous bar
+        { 4, 111, false, 1, 2, 0, false, 0.5, true },    // crash bonus lifts it to 121
+        { 4, 111, false, 1, 0, 0, false, 0.5, false },   // a crash on the bar's first grid point
+        { 4, 111, false, 0, 30, 0, false, 0.5, false },  // a crash in the previous bar
         { 4, 127, true, none, 0, 1, false, 0.5, false }, // bar not after the idle bar
-        { 4, 127, true, none, 0, 0, true, 0.5, false }, // a fill runs
+        { 4, 127, true, none, 0, 0, true, 0.5, false },  // a fill runs
         { 4, 127, true, none, 0, 0, false, 0.0, false }, // every threshold 128
         { 4, 119, false, 1, 2, 0, false, 0.0, true },
         { 4, 118, false, 1, 2, 0, false, 0.0, false },
@@ -253,9 +253,9 @@ TEST (NoteJudgement, trackedNotesMustKeepThePulseWithin25Milliseconds)
         int divisor, interval, tracking;
     };
     const Case cases[] = {
-        { 2, 1100, 1 },  // close to the previous note: always kept
+        { 2, 1100, 1 }, // close to the previous note: always kept
         { 2, 1101, 0 },
-        { 2, 4412, 0 },  // 1100.5 from half a step
+        { 2, 4412, 0 }, // 1100.5 from half a step
         { 2, 4413, 1 },
         { 2, 6612, 1 },
         { 2, 6613, 0 },
@@ -312,7 +312,7 @@ TEST (NoteJudgement, outOfRangeInputStaysQuiet)
 {
     FakeProcessor e;
     configure (e, 2);
-    placeAt (e, 1, 12, true); // kick, then an accent crash against the threshold
+    placeAt (e, 1, 12, true);        // kick, then an accent crash against the threshold
     e.velocitySensitivity = 1.0e300; // thresholds far outside the velocity scale
     e.processNoteOn (300, 0);        // a velocity byte out of range
     e.processNoteOn (-5, 0);

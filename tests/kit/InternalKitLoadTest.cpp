@@ -78,7 +78,7 @@ TEST (InternalKitLoad, LayersAreAtTheHostRate)
         {
             const auto& layer = p.sampleLayers[piece][0];
             const int expected = c.rate == 44100.0 ? internalKitFrames[piece]
-                                                    : (int) (internalKitFrames[piece] * c.rate / 44100.0 + 1.0);
+                                                   : (int) (internalKitFrames[piece] * c.rate / 44100.0 + 1.0);
             EXPECT_EQ (layer.getNumChannels(), 2) << piece;
             EXPECT_EQ (layer.getNumSamples(), expected) << piece;
             // The sound came across (hi-hats lose much of their top at 22,050 Hz)

@@ -2,8 +2,8 @@
 // a kit folder of 160 one-second stereo files at 48 kHz, beside the time that
 // reading those files' bytes alone takes.
 
-#include "KitTestFiles.h"
 #include "../../src/processor/VorlekAudioProcessor.h"
+#include "KitTestFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,16 +17,14 @@ namespace
     const juce::File& benchmarkFolder()
     {
         static TemporaryFolder temp;
-        static const bool written = []
-        {
+        static const bool written = [] {
             for (int p = 0; p < 10; ++p)
             {
                 for (int b = 0; b < 16; ++b)
                 {
                     juce::Random random (p * 16 + b);
                     writeFile (kitFile (temp.folder, p, b),
-                               wavBytes (2, 48000, 48000, [&] (int, int i)
-                                         { return (int) (random.nextFloat() * 20000.0f - 10000.0f) * std::max (0, 48000 - i) / 48000; }));
+                               wavBytes (2, 48000, 48000, [&] (int, int i) { return (int) (random.nextFloat() * 20000.0f - 10000.0f) * std::max (0, 48000 - i) / 48000; }));
                 }
             }
             return true;

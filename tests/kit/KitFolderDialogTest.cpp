@@ -2,8 +2,8 @@
 // a cancel keeps the kit, a chosen folder is loaded with processing suspended.
 // The tests put their own dialog in place of the native one.
 
-#include "KitTestFiles.h"
 #include "../../src/processor/VorlekAudioProcessor.h"
+#include "KitTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ namespace
 
         void SetUp() override
         {
-            p->launchKitFolderDialog = [this] (VorlekAudioProcessor::KitFolderAnswer a)
-            {
+            p->launchKitFolderDialog = [this] (VorlekAudioProcessor::KitFolderAnswer a) {
                 ++launches;
                 launchedOnMessageThread = launchedOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
                 answer = std::move (a);

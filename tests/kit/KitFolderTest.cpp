@@ -1,8 +1,8 @@
 // Loading a kit folder: 160 files, velocity layers, rate conversion, files
 // with more or fewer channels, and broken files.
 
-#include "KitTestFiles.h"
 #include "../../src/processor/VorlekAudioProcessor.h"
+#include "KitTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -125,18 +125,18 @@ TEST_F (FolderKit, BrokenFilesLoadTheRest)
     auto truncated = wavBytes (2, 44100, 1000, sample);
     truncated.resize (44 + 100 * 4);
     writeFile (kitFile (temp.folder, 1, 0), truncated);
-    writeFile (kitFile (temp.folder, 2, 0), wavBytes (1, 44100, 300, sample));                        // mono
-    writeFile (kitFile (temp.folder, 3, 0), wavBytes (2, 44100, 0, sample));                          // no frames
+    writeFile (kitFile (temp.folder, 2, 0), wavBytes (1, 44100, 300, sample));                       // mono
+    writeFile (kitFile (temp.folder, 3, 0), wavBytes (2, 44100, 0, sample));                         // no frames
     kitFile (temp.folder, 4, 0).replaceWithText ("these are not the samples you are looking for\n"); // not a WAV
     kitFile (temp.folder, 5, 0).deleteFile();
-    kitFile (temp.folder, 5, 0).create();                                                             // empty file
+    kitFile (temp.folder, 5, 0).create(); // empty file
     kitFile (temp.folder, 6, 0).deleteFile();
-    kitFile (temp.folder, 6, 0).createDirectory();                                                    // a folder
-    writeFile (kitFile (temp.folder, 7, 0), wavBytes (2, 44100, 50, sample, 0x3FFFFFF0));            // claims 4 GB
-    writeFile (kitFile (temp.folder, 8, 0), wavBytes (2, 1, 50, sample));                             // 1 Hz
+    kitFile (temp.folder, 6, 0).createDirectory();                                        // a folder
+    writeFile (kitFile (temp.folder, 7, 0), wavBytes (2, 44100, 50, sample, 0x3FFFFFF0)); // claims 4 GB
+    writeFile (kitFile (temp.folder, 8, 0), wavBytes (2, 1, 50, sample));                 // 1 Hz
     auto cutHeader = wavBytes (2, 48000, 300, sample);
     cutHeader.resize (20);
-    writeFile (kitFile (temp.folder, 9, 0), cutHeader);                                                // header cut short
+    writeFile (kitFile (temp.folder, 9, 0), cutHeader); // header cut short
 
     // The internal kit first: its samples must not be left in the folder's layers.
     auto p = makeProcessor (temp.folder);

@@ -70,10 +70,10 @@ TEST (InternalKit, SamplesAreCleanStereoOneShots)
 
         EXPECT_EQ (std::memcmp (d, "RIFF", 4), 0);
         EXPECT_EQ (std::memcmp (d + 8, "WAVEfmt ", 8), 0);
-        EXPECT_EQ (read32 (d + 20) & 0xFFFF, 1u);          // PCM
-        EXPECT_EQ (read32 (d + 20) >> 16, 2u);             // channels
-        EXPECT_EQ (read32 (d + 24), 44100u);               // rate
-        EXPECT_EQ (read32 (d + 32), 4u | (16u << 16));     // block align, bits
+        EXPECT_EQ (read32 (d + 20) & 0xFFFF, 1u);      // PCM
+        EXPECT_EQ (read32 (d + 20) >> 16, 2u);         // channels
+        EXPECT_EQ (read32 (d + 24), 44100u);           // rate
+        EXPECT_EQ (read32 (d + 32), 4u | (16u << 16)); // block align, bits
         EXPECT_EQ (std::memcmp (d + 36, "data", 4), 0);
         EXPECT_EQ (read32 (d + 40), (std::uint32_t) frames[p] * 4u);
         ASSERT_EQ (size, 44 + frames[p] * 4);

@@ -20,7 +20,7 @@ namespace
     {
         long long time;
         int note, velocity;
-        bool operator< (const Note& o) const { return std::tie (time, note, velocity) < std::tie (o.time, o.note, o.velocity); }
+        bool operator<(const Note& o) const { return std::tie (time, note, velocity) < std::tie (o.time, o.note, o.velocity); }
         bool operator== (const Note& o) const { return time == o.time && note == o.note && velocity == o.velocity; }
     };
 
@@ -116,18 +116,18 @@ TEST (EngineEndToEnd, scriptedPerformanceIsAnsweredAtTheRightSamples)
         const Grid g { blockSize };
 
         const std::vector<vsthost::MidiEvent> input = {
-            vsthost::MidiEvent::make ((int) g.at (0, 4) - 1000, 0x90, 60, 90),  // early: kick at the grid point
+            vsthost::MidiEvent::make ((int) g.at (0, 4) - 1000, 0x90, 60, 90), // early: kick at the grid point
             vsthost::MidiEvent::make ((int) g.at (0, 4) + 3000, 0x80, 60, 0),
-            vsthost::MidiEvent::make ((int) g.at (0, 8) + 500, 0x90, 62, 90),   // late: snare at once
+            vsthost::MidiEvent::make ((int) g.at (0, 8) + 500, 0x90, 62, 90),    // late: snare at once
             vsthost::MidiEvent::make ((int) g.at (0, 12) + 2400, 0x90, 64, 127), // after the window closed: nothing
             vsthost::MidiEvent::make ((int) g.at (0, 12) + 3300, 0x90, 65, 127), // before the next one opens: nothing
-            vsthost::MidiEvent::make ((int) g.at (0, 14) - 800, 0x90, 67, 90),  // early on a half-step
-            vsthost::MidiEvent::make ((int) g.at (0, 18) + 300, 0x90, 69, 90),  // late on a half-step
-            vsthost::MidiEvent::make ((int) g.at (1, 0) + 200, 0x90, 60, 90),   // kick on the downbeat
-            vsthost::MidiEvent::make ((int) g.at (1, 4) + 100, 0x90, 72, 120),  // accent after the kick: a fill starts
-            vsthost::MidiEvent::make ((int) g.at (1, 6) + 100, 0x90, 74, 120),  // half a step on: tracked
-            vsthost::MidiEvent::make ((int) g.at (1, 8) + 100, 0x90, 76, 120),  // and again, on a step
-            vsthost::MidiEvent::make ((int) g.at (2, 0) - 500, 0x90, 84, 127),  // loud downbeat: the crash ends the fill
+            vsthost::MidiEvent::make ((int) g.at (0, 14) - 800, 0x90, 67, 90),   // early on a half-step
+            vsthost::MidiEvent::make ((int) g.at (0, 18) + 300, 0x90, 69, 90),   // late on a half-step
+            vsthost::MidiEvent::make ((int) g.at (1, 0) + 200, 0x90, 60, 90),    // kick on the downbeat
+            vsthost::MidiEvent::make ((int) g.at (1, 4) + 100, 0x90, 72, 120),   // accent after the kick: a fill starts
+            vsthost::MidiEvent::make ((int) g.at (1, 6) + 100, 0x90, 74, 120),   // half a step on: tracked
+            vsthost::MidiEvent::make ((int) g.at (1, 8) + 100, 0x90, 76, 120),   // and again, on a step
+            vsthost::MidiEvent::make ((int) g.at (2, 0) - 500, 0x90, 84, 127),   // loud downbeat: the crash ends the fill
         };
 
         const std::vector<Note> expected = {

@@ -44,11 +44,11 @@ namespace
 
     // Blocks per seed: fewer in the sanitizer build, which runs unoptimised
     // and checks every access.
-   #if defined(VORLEK_STRESS_SANITIZED)
+#if defined(VORLEK_STRESS_SANITIZED)
     constexpr long defaultBlocks = 800;
-   #else
+#else
     constexpr long defaultBlocks = 4000;
-   #endif
+#endif
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -195,9 +195,9 @@ namespace
             static const double usual[] = { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
             static const double odd[] = { 0.0, 1.0, 100.0, 1.0e6 }; // rates no host should report
             const double choice = random.real (0.0, 1.0);
-            const double rate = choice < 0.45 ? random.pick (usual)
-                              : choice < 0.95 ? std::floor (random.real (8000.0, 384000.0))
-                                              : random.pick (odd);
+            const double rate = choice < 0.45   ? random.pick (usual)
+                                : choice < 0.95 ? std::floor (random.real (8000.0, 384000.0))
+                                                : random.pick (odd);
 
             watchdog.step (seed, block, "suspend, new rate, resume");
             plugin.suspend();
@@ -299,14 +299,38 @@ namespace
 
             switch (random.between (0, 9))
             {
-                case 0: t.playing = ! t.playing; lastChange = "transport playing toggled"; break;
-                case 1: t.ppq = std::isfinite (t.ppq) ? std::max (0.0, t.ppq - random.real (0.0, 16.0)) : 0.0; lastChange = "transport jumps back"; break;
-                case 2: t.numerator = random.pick (numerators); lastChange = "time signature " + std::to_string (t.numerator); break;
-                case 3: t.tempo = random.real (20.0, 300.0); lastChange = "host tempo"; break;
-                case 4: t.tempo = random.pick (oddTempos); lastChange = "odd host tempo"; break;
-                case 5: t.ppq = random.pick (oddPositions); lastChange = "odd host position"; break;
-                case 6: t.ppq = random.real (0.0, 1000.0); lastChange = "transport jumps"; break;
-                case 7: t.reportsTime = ! t.reportsTime; lastChange = "host reports time toggled"; break;
+                case 0:
+                    t.playing = ! t.playing;
+                    lastChange = "transport playing toggled";
+                    break;
+                case 1:
+                    t.ppq = std::isfinite (t.ppq) ? std::max (0.0, t.ppq - random.real (0.0, 16.0)) : 0.0;
+                    lastChange = "transport jumps back";
+                    break;
+                case 2:
+                    t.numerator = random.pick (numerators);
+                    lastChange = "time signature " + std::to_string (t.numerator);
+                    break;
+                case 3:
+                    t.tempo = random.real (20.0, 300.0);
+                    lastChange = "host tempo";
+                    break;
+                case 4:
+                    t.tempo = random.pick (oddTempos);
+                    lastChange = "odd host tempo";
+                    break;
+                case 5:
+                    t.ppq = random.pick (oddPositions);
+                    lastChange = "odd host position";
+                    break;
+                case 6:
+                    t.ppq = random.real (0.0, 1000.0);
+                    lastChange = "transport jumps";
+                    break;
+                case 7:
+                    t.reportsTime = ! t.reportsTime;
+                    lastChange = "host reports time toggled";
+                    break;
                 case 8:
                     t.tempoValid = random.chance (0.7);
                     t.ppqValid = random.chance (0.7);
@@ -342,15 +366,42 @@ namespace
             {
                 case -2:
                 case -1:
-                case 0: control (plugin, TestControl::start); lastChange = "START"; break;
-                case 1: control (plugin, TestControl::stop); lastChange = "STOP"; break;
-                case 2: control (plugin, TestControl::setKitMode, (float) kitModes[piece % std::size (kitModes)]); lastChange = "kit mode"; break;
-                case 3: control (plugin, TestControl::setResolution, (float) resolutions[piece % 3]); lastChange = "resolution"; break;
-                case 4: control (plugin, TestControl::setPendingResolution, (float) resolutions[piece % 3]); lastChange = "pending resolution"; break;
-                case 5: control (plugin, TestControl::setTempo, (float) (30.0 + 210.0 * value)); lastChange = "tempo"; break;
-                case 6: control (plugin, TestControl::setVolume, (float) value); lastChange = "volume"; break;
-                case 7: control (plugin, TestControl::setAutoKick, either ? 1.0f : 0.0f); lastChange = "auto kick"; break;
-                case 8: control (plugin, TestControl::setAutoSnare, either ? 1.0f : 0.0f); lastChange = "auto snare"; break;
+                case 0:
+                    control (plugin, TestControl::start);
+                    lastChange = "START";
+                    break;
+                case 1:
+                    control (plugin, TestControl::stop);
+                    lastChange = "STOP";
+                    break;
+                case 2:
+                    control (plugin, TestControl::setKitMode, (float) kitModes[piece % std::size (kitModes)]);
+                    lastChange = "kit mode";
+                    break;
+                case 3:
+                    control (plugin, TestControl::setResolution, (float) resolutions[piece % 3]);
+                    lastChange = "resolution";
+                    break;
+                case 4:
+                    control (plugin, TestControl::setPendingResolution, (float) resolutions[piece % 3]);
+                    lastChange = "pending resolution";
+                    break;
+                case 5:
+                    control (plugin, TestControl::setTempo, (float) (30.0 + 210.0 * value));
+                    lastChange = "tempo";
+                    break;
+                case 6:
+                    control (plugin, TestControl::setVolume, (float) value);
+                    lastChange = "volume";
+                    break;
+                case 7:
+                    control (plugin, TestControl::setAutoKick, either ? 1.0f : 0.0f);
+                    lastChange = "auto kick";
+                    break;
+                case 8:
+                    control (plugin, TestControl::setAutoSnare, either ? 1.0f : 0.0f);
+                    lastChange = "auto snare";
+                    break;
                 case 9:
                     control (plugin, either ? TestControl::setVelocitySensitivity : TestControl::setDynamicSensitivity, (float) value);
                     lastChange = "sensitivity";
@@ -359,7 +410,10 @@ namespace
                     control (plugin, either ? TestControl::bassSwitchClick : TestControl::setBassEnabled, value < 0.5 ? 0.0f : 1.0f);
                     lastChange = "bass switch";
                     break;
-                default: control (plugin, TestControl::audition, (float) level, piece); lastChange = "audition"; break;
+                default:
+                    control (plugin, TestControl::audition, (float) level, piece);
+                    lastChange = "audition";
+                    break;
             }
         }
 

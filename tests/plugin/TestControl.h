@@ -21,11 +21,11 @@ namespace TestControl
         setBassEnabled = 9, // opt = 0 or 1
         setVelocitySensitivity = 10,
         setDynamicSensitivity = 11,
-        audition = 12,         // playHit (piece = ptr as int, velocity = opt) under the callback lock
+        audition = 12,             // playHit (piece = ptr as int, velocity = opt) under the callback lock
         setPendingResolution = 13, // opt = 1, 2 or 4
-        bassSwitchClick = 14,  // as the editor's bass switch click: toggles and requests all-notes-off
-        getVelocityAverage = 100, // returns the engine's velocityAverage
-        getStepLength = 101,      // returns stepLength * 1000, truncated
+        bassSwitchClick = 14,      // as the editor's bass switch click: toggles and requests all-notes-off
+        getVelocityAverage = 100,  // returns the engine's velocityAverage
+        getStepLength = 101,       // returns stepLength * 1000, truncated
         isRunning = 102,
         isHostSynced = 103
     };

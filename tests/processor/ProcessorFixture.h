@@ -31,8 +31,8 @@ struct RecordingProcessor : VorlekAudioProcessor
             note,
             grid
         } kind;
-        int time;       // the note's time, or the offset at which the grid event ran
-        int velocity;   // notes only
+        int time;     // the note's time, or the offset at which the grid event ran
+        int velocity; // notes only
         bool operator== (const Call& o) const { return kind == o.kind && time == o.time && velocity == o.velocity; }
     };
 

@@ -170,7 +170,7 @@ TEST_F (ProcessorTest, notesKeptWhileStoppedAreAgedAndReachTheFirstRunningBlock)
     p.prepare (44100.0, 512);
     const auto on = [] (int v) { return juce::MidiMessage::noteOn (1, 60, (juce::uint8) v); };
 
-    p.block (512, midiOf ({ { 10, on (30) } }));  // ages to -2038 by the running block: dropped
+    p.block (512, midiOf ({ { 10, on (30) } })); // ages to -2038 by the running block: dropped
     p.block (512);
     p.block (512);
     p.block (512, midiOf ({ { 400, on (70) } })); // ages to -624: kept
@@ -224,8 +224,7 @@ TEST_F (ProcessorTest, auditionBetweenBlocksLeavesWithTheNextBlockInMidiOutputMo
         p.block (512);
 
         p.playHit (DrumPiece::ride, 90);
-        const auto rides = [] (const juce::MidiBuffer& out)
-        {
+        const auto rides = [] (const juce::MidiBuffer& out) {
             std::vector<juce::MidiMessage> r;
             for (const auto meta : out)
                 if (meta.data[1] == 51)

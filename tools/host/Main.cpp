@@ -134,8 +134,7 @@ namespace
 
         // Times in quarter notes: from ticks, or from seconds at 120 BPM for
         // SMPTE-timed files.
-        const auto toQuarters = [ticksPerQuarter] (double t)
-        { return ticksPerQuarter > 0 ? t / ticksPerQuarter : t * 2.0; };
+        const auto toQuarters = [ticksPerQuarter] (double t) { return ticksPerQuarter > 0 ? t / ticksPerQuarter : t * 2.0; };
 
         std::vector<Note> notes;
         for (const auto* e : all)
@@ -212,8 +211,7 @@ namespace
             input.push_back (vsthost::MidiEvent::make (std::max (off, on + 1), 0x80, n.note & 0x7F, 0));
             lastQuarter = std::max (lastQuarter, n.start + n.length);
         }
-        std::stable_sort (input.begin(), input.end(), [] (const auto& a, const auto& b)
-                          { return a.time < b.time; });
+        std::stable_sort (input.begin(), input.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
 
         // Whole bars, plus one to let the last hits ring.
         const int bars = (int) std::ceil (lastQuarter / 4.0) + 1;
@@ -317,8 +315,7 @@ int main (int argc, char* argv[])
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         // "-" writes no such file.
-        const auto cwdFile = [] (const char* p)
-        { return std::string (p) == "-" ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (p); };
+        const auto cwdFile = [] (const char* p) { return std::string (p) == "-" ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (p); };
 
         if (arg == "--midi" && hasValue)
             options.midiFile = cwdFile (argv[++i]);

@@ -545,8 +545,7 @@ namespace kitgen
             sound.pcm.resize ((std::size_t) s.size() * 2);
             for (int i = 0; i < s.size(); ++i)
             {
-                const auto toPcm = [] (double v)
-                { return (std::int16_t) std::clamp (std::lround (v * 32767.0), -32767L, 32767L); };
+                const auto toPcm = [] (double v) { return (std::int16_t) std::clamp (std::lround (v * 32767.0), -32767L, 32767L); };
                 sound.pcm[(std::size_t) i * 2] = toPcm (s.l[(std::size_t) i]);
                 sound.pcm[(std::size_t) i * 2 + 1] = toPcm (s.r[(std::size_t) i]);
             }

@@ -15,7 +15,7 @@ namespace kitgen
 
     struct Sound
     {
-        std::string name;             // resource file name without ".wav"
+        std::string name; // resource file name without ".wav"
         int frames = 0;
         std::vector<std::int16_t> pcm; // interleaved left, right
     };
