@@ -5,7 +5,9 @@
 
 #include "VorlekTypes.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <thread>
 
@@ -131,4 +133,64 @@ TEST (Plugin, kitFolderModeWithoutAFolderOrADisplayKeepsTheKit)
     const auto r = session.run (44100);
     EXPECT_TRUE (harness::allSilent (r));
 #endif
+}
+
+namespace
+{
+    void putRecord (std::vector<std::uint8_t>& chunk, const char* tag, std::uint32_t value)
+    {
+        for (size_t p = 0; p + 8 <= chunk.size(); p += 8)
+            if (std::equal (tag, tag + 4, chunk.begin() + (long) p))
+                for (size_t k = 0; k < 4; ++k)
+                    chunk[p + 4 + k] = (std::uint8_t) (value >> (8 * k));
+    }
+
+    std::uint32_t floatBits (float f)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &f, 4);
+        return u;
+    }
+} // namespace
+
+TEST (Plugin, theSettingsChunkTravelsThroughTheHostUnchanged)
+{
+    auto plugin = harness::loadShipped();
+    ASSERT_NE (plugin, nullptr);
+
+    auto chunk = plugin->getChunk();
+    ASSERT_EQ (chunk.size(), 232u);
+    const std::vector<std::uint8_t> start = { 'V', 'O', 'L', 'U', 0x00, 0x00, 0x80, 0x3F, 'T', 'E', 'M', 'P', 0x00, 0x00, 0xF0, 0x42 };
+    EXPECT_TRUE (std::equal (start.begin(), start.end(), chunk.begin()));
+
+    putRecord (chunk, "VOLU", floatBits (0.5f));
+    putRecord (chunk, "TEMP", floatBits (97.0f));
+    putRecord (chunk, "HIHA", 4);
+    putRecord (chunk, "AKIC", 1);
+    putRecord (chunk, "ASNA", 1);
+    putRecord (chunk, "DRMK", (std::uint32_t) -1);
+    putRecord (chunk, "DMN0", 40);
+    putRecord (chunk, "VLS3", floatBits (0.25f));
+    putRecord (chunk, "ZIRP", 1);
+    putRecord (chunk, "BRE2", floatBits (0.75f));
+    plugin->setChunk (chunk);
+    EXPECT_EQ (plugin->getChunk(), chunk);
+
+    // Another instance restored from it says the same, and plays by it: MIDI
+    // output, auto snare, the snare on note 40.
+    auto other = harness::loadShipped();
+    ASSERT_NE (other, nullptr);
+    other->setChunk (chunk);
+    EXPECT_EQ (other->getChunk(), chunk);
+
+    putRecord (chunk, "ZIRP", 0);
+    putRecord (chunk, "HIHA", 2);
+    other->setChunk (chunk);
+    other->transport.playing = true;
+    other->transport.tempo = 120.0;
+    vsthost::Session session (*other);
+    const auto r = session.run (44100 * 2);
+    EXPECT_TRUE (harness::allSilent (r));
+    EXPECT_FALSE (harness::notesWithNumber (r.midi, 40).empty());
+    EXPECT_TRUE (harness::notesWithNumber (r.midi, 38).empty());
 }
