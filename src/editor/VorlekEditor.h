@@ -1,24 +1,112 @@
 #pragma once
 
+#include "ZvkLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 class VorlekAudioProcessor;
+class MidiDrumMapComponent;
 
-// The plug-in's editor window (480 x 295).
-class VorlekEditor : public juce::AudioProcessorEditor
+// The plug-in's editor: 480 x 295, every child placed once by the
+// constructor and never laid out again.
+//
+// Threads: everything runs on the message thread except setControlHighlight,
+// which runs on the sender's thread (the audio thread for almost every event)
+// and only writes atomic fields of the widgets and of the editor.
+class VorlekEditor : public juce::AudioProcessorEditor,
+                     public juce::Slider::Listener,
+                     public juce::ComboBox::Listener,
+                     public juce::Button::Listener
 {
 public:
+    // The widgets (VorlekEditorWidgets.h).
+    class ProgressionBar;
+    class FlashLight;
+    class FlashSlider;
+
+    // The two updaters that carry host-sync and resolution events from the
+    // audio thread to the message thread.
+    class StartStopButtonEnabler;
+    class AsyncProgressBarDisplayUpdater;
+
+    // The "MIDI Drum Map" window; its content is a MidiDrumMapComponent.
+    class MidiDrumMapWindow : public juce::DocumentWindow
+    {
+    public:
+        MidiDrumMapWindow();
+        bool keyPressed (const juce::KeyPress& key) override;
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDrumMapWindow)
+    };
+
+    // Per light code (0..5): how long a flash lasts (ms), and its colour (RGB).
+    static constexpr int flashLightDurations[6] = { 500, 500, 500, 500, 100, 100 };
+    static constexpr std::uint32_t flashLightColours[6] = { 0xffffaa, 0xffffaa, 0xaaaaff, 0xaaaaff, 0xaaaaaa, 0xaaaaaa };
+    // Per light code: the first of the three lights that show it.
+    static constexpr int flashLightGroups[6] = { 7, 10, 7, 10, 0, 23 };
+
+    static constexpr int numCells = 28;
+    static constexpr int numLights = 26;
+
     explicit VorlekEditor (VorlekAudioProcessor& processor);
     ~VorlekEditor() override;
 
     void paint (juce::Graphics& g) override;
-
-    // Events from the processor; runs on the sender's thread (usually the
-    // audio thread), so it only records what it is told.
+    // Events from the processor, on the sender's thread.
     void setControlHighlight (ParameterControlHighlightInfo info) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void buttonClicked (juce::Button* button) override;
 
-    std::atomic<int> lastEventCode { -1 };
-    std::atomic<int> eventCount { 0 };
+    void applyPendingResolution();
+    void resetProgressionBars();
+    // The first cell of the row for a resolution of 1, 2 or 4 steps per beat
+    // (a pointer into progressionBars), or null for any other resolution.
+    ProgressionBar* const* getProgressionBarRow (int resolution) const noexcept;
+    void refreshFromProcessor();
+
+    // The background texture, decoded once per loading of the module and
+    // shared by every editor.
+    static juce::Image& getBackgroundImage();
+
+    VorlekAudioProcessor& getVorlekProcessor() const noexcept;
+
+    //==============================================================================
+    // Members, in declaration order.
+    ZvkLookAndFeel texturedLookAndFeel;
+    juce::LookAndFeel_V2 plainLookAndFeel;
+    std::array<ProgressionBar*, numCells> progressionBars {};
+    std::array<ProgressionBar* const*, 3> progressionBarRows {};
+    std::array<FlashLight*, numLights> flashLights {};
+    MidiDrumMapWindow drumMapWindow;
+    MidiDrumMapComponent* drumMapComponent = nullptr;
+
+    // The 67 children, in stacking order (the last on top).
+    std::unique_ptr<juce::Slider> volumeSlider;
+    std::unique_ptr<juce::Slider> tempoSlider;
+    std::unique_ptr<juce::ComboBox> hiHatComboBox;
+    std::unique_ptr<juce::ToggleButton> startButton;
+    std::unique_ptr<juce::ToggleButton> stopButton;
+    std::array<std::unique_ptr<ProgressionBar>, numCells> cells;
+    std::array<std::unique_ptr<FlashLight>, numLights> lights;
+    std::unique_ptr<juce::ComboBox> drumKitComboBox;
+    std::unique_ptr<juce::TextButton> drumMapButton;
+    std::unique_ptr<FlashSlider> velocitySensitivitySlider;
+    std::unique_ptr<FlashSlider> dynamicSensitivitySlider;
+    std::unique_ptr<juce::ToggleButton> bassToggle;
+    std::unique_ptr<juce::Label> specialEventsLabel;
+    std::unique_ptr<juce::ToggleButton> autoKickToggle;
+    std::unique_ptr<juce::ToggleButton> autoSnareToggle;
+
+    juce::Image logoImage, hiHatCaptionImage, tempoCaptionImage, drumKitCaptionImage;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlekEditor)
