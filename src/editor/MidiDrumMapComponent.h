@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <memory>
+
 class VorlekAudioProcessor;
 
 // The content of the "MIDI Drum Map" window: one row per drum piece with its
@@ -33,5 +36,8 @@ public:
     std::unique_ptr<juce::Label> volumeLabel;
 
 private:
+    // Plays the piece at the factor's velocity, under the processor's callback lock.
+    void audition (int piece, float factor);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDrumMapComponent)
 };

@@ -43,7 +43,13 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
         void closeButtonPressed() override;
 
+        // Makes the window visible and brings it to the front with keyboard
+        // focus, placing it on the desktop first if it is not there yet.
+        void show();
+
     private:
+        void placeOnDesktop();
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDrumMapWindow)
     };
 
@@ -109,5 +115,26 @@ public:
     juce::Image logoImage, hiHatCaptionImage, tempoCaptionImage, drumKitCaptionImage;
 
 private:
+    class UpdateRelay;
+
+    // The event channel's own parts (VorlekEditorUpdaters.h).
+    std::unique_ptr<StartStopButtonEnabler> startStopButtonEnabler;
+    std::unique_ptr<AsyncProgressBarDisplayUpdater> progressBarDisplayUpdater;
+    std::unique_ptr<UpdateRelay> updateRelay;
+
+    // Message thread: the channel opens at the end of construction, and
+    // closes first in the destructor, once no sender is inside the handler.
+    void startEventChannel();
+    void stopEventChannel();
+
+    // A resolution chosen in the editor: applied at once while the grid is
+    // idle, else left pending for the engine's next beat start.
+    void applyChosenResolution (int resolution);
+
+    // Parts of the event handler (sender's thread).
+    void showGridPosition (int positionIn32nds);
+    void showTimingLight (int lightCode);
+    void showFillCountdown (int code);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlekEditor)
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 using SafeMath::addSaturating;
 using SafeMath::subtractSaturating;
@@ -260,8 +261,19 @@ void VorlekAudioProcessor::applyResolution (int newResolution)
 
 void VorlekAudioProcessor::sendEditorEvent (int code, bool highlighted)
 {
+    // Counted in before the editor is looked up, so that an editor that is
+    // withdrawn after the lookup waits for this call (waitForEditorEventSenders).
+    editorEventSenders.fetch_add (1, std::memory_order_seq_cst);
     if (auto* editor = getActiveEditor())
         editor->setControlHighlight ({ code, highlighted, {} });
+    editorEventSenders.fetch_sub (1, std::memory_order_release);
+}
+
+void VorlekAudioProcessor::waitForEditorEventSenders() const noexcept
+{
+    // A sender's stay is a few field writes: yield until it has left.
+    while (editorEventSenders.load (std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 //==============================================================================

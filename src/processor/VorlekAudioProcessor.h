@@ -98,10 +98,18 @@ public:
     void kitFolderChosen (const juce::File& folder);
     bool isKitFolderDialogOpen() const noexcept { return kitFolderDialogOpen.load(); }
 
+    // Editor events. The audio thread finds the active editor and calls it;
+    // the host may withdraw and delete that editor meanwhile. An editor being
+    // destroyed first withdraws itself (editorBeingDeleted) and then calls
+    // this, on the message thread: it returns once no sender is still inside
+    // an editor it found before the withdrawal, so none reaches a deleted part.
+    void waitForEditorEventSenders() const noexcept;
+
 private:
     void openKitFolderDialog();
 
     std::atomic<bool> kitFolderDialogOpen { false };
+    std::atomic<int> editorEventSenders { 0 };
     std::unique_ptr<juce::FileChooser> kitFolderChooser;
     // Serialises the kit loads of the host's thread and of the message thread.
     // Never taken by the audio thread.

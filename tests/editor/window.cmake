@@ -1,0 +1,29 @@
+# The editor window and the drum map window, built and driven in-process
+# without a display.
+vorlek_add_editor_test(editor_window_tests
+    EditorTestKit.h
+    EditorWindowTest.cpp
+    EditorDrumMapTest.cpp
+    EditorHandlersTest.cpp
+    EditorEventsTest.cpp)
+
+# The audio thread with the editor open: heap calls and thread creation
+# counted. A binary of its own, because it replaces the allocator and
+# pthread_create.
+vorlek_add_editor_test(editor_allocation_tests
+    ../common/AllocationCounter.h
+    ../common/AllocationCounter.cpp
+    ../common/ThreadCounter.h
+    ../common/ThreadCounter.cpp
+    EditorTestKit.h
+    EditorAllocationTest.cpp)
+target_link_libraries(editor_allocation_tests PRIVATE ${CMAKE_DL_LIBS})
+
+# Every editor event at full rate from an audio thread while the editor opens
+# and closes (100 times; VORLEK_STRESS_CYCLES sets another number). Long:
+# every closing waits for the sensitivity sliders' flashes to run out, so it
+# runs in the thread sanitizer stage (scripts/test-thread-sanitizer.sh), not
+# with the other tests.
+vorlek_add_editor_test(editor_stress_tests STRESS
+    EditorTestKit.h
+    EditorStressTest.cpp)
