@@ -159,19 +159,29 @@ TEST_F (HeldNotes, holdLastNoteKeepsTheBassUntilTheNextNote)
     EXPECT_EQ (bass.latestNoteRecord().state, NoteState::on);
 }
 
-TEST_F (HeldNotes, chordWindowAt44100)
+TEST_F (HeldNotes, chordWindowAtItsEdge)
 {
     // Key 48 (the bass) and key 55 pressed; 48 released `gap` samples after
-    // 55 began. 65 ms are 2866.5 samples.
+    // 55 began. 65 ms are 2866.5 samples at 44.1 kHz, exactly 3120 at 48 kHz:
+    // the bass moves while the gap is below the window.
     struct Case
     {
+        double rate;
         int gap;
         bool moves;
     };
-    for (const auto& c : { Case { 1, true }, Case { 2866, true }, Case { 2867, false }, Case { 10000, false } })
+    const Case cases[] = {
+        { 44100.0, 1, true },
+        { 44100.0, 2866, true },
+        { 44100.0, 2867, false },
+        { 44100.0, 10000, false },
+        { 48000.0, 3119, true },
+        { 48000.0, 3120, false },
+    };
+    for (const auto& c : cases)
     {
         ZirpolAudioProcessor p;
-        p.prepareForHost (44100.0, 512);
+        p.prepareForHost (c.rate, 512);
         p.processMidiMessage (messageOf (on (0, 48)), 0);
         p.processMidiMessage (messageOf (on (0, 55)), 100);
         p.processMidiMessage (messageOf (off (0, 48)), 100 + c.gap);
@@ -182,7 +192,7 @@ TEST_F (HeldNotes, chordWindowAt44100)
         const auto at = std::to_string (100 + c.gap);
         const Strings expected = c.moves ? Strings { "on 48 @0", "on 55 @" + at }
                                          : Strings { "on 48 @0", "released 48 @" + at };
-        EXPECT_EQ (q, expected) << c.gap;
+        EXPECT_EQ (q, expected) << c.rate << " Hz, gap " << c.gap;
         ASSERT_EQ (p.heldNotes.size(), 1u);
         EXPECT_EQ (p.heldNotes[0].note, 55);
     }

@@ -227,6 +227,43 @@ TEST (MainStep, silenceBringsTheOpenHiHatEveryOtherBarAndNeverTheRide)
     EXPECT_EQ (e.idleBar, 6);
 }
 
+// At a beat start, the bar becomes the idle bar when no player note came in
+// the previous bar or since, it lies after the idle bar, and an even number
+// of bars on.
+TEST (MainStep, silenceMarkingNeedsAWholeBarWithoutNotes)
+{
+    struct Case
+    {
+        int noteBar, notePosition; // the latest player note
+        int bar, position;         // the beat start
+        int idleBarBefore, idleBarAfter;
+    };
+    const Case cases[] = {
+        { 0, 28, 2, 0, 0, 2 }, // bar 1 silent
+        { 1, 0, 2, 0, 0, 0 },  // a note in the bar just before
+        { 1, 28, 2, 0, 0, 0 }, // at its very end
+        { 1, 28, 2, 8, 0, 0 }, // nor at a later beat of the bar
+        { 1, 28, 3, 0, 0, 0 }, // an odd number of bars on
+        { 1, 28, 4, 0, 0, 4 }, // bar 3 silent
+        { 3, 4, 4, 16, 0, 0 },
+        { 4, 4, 6, 0, 2, 6 }, // from a later idle bar
+        { 5, 4, 6, 0, 2, 2 },
+        { -1, 0, 2, 0, 4, 4 }, // a bar before the idle bar
+    };
+    for (const auto& c : cases)
+    {
+        FakeProcessor e;
+        configure (e, 2);
+        GridDriver d (e);
+        d.runToGridPoint (c.bar, c.position);
+        e.idleBar = c.idleBarBefore;
+        e.lastNotePosition = c.noteBar < 0 ? GridPosition { -1, 0, 0, 0, 0 } : rig::gridPoint (c.noteBar, c.notePosition, 2);
+
+        d.step();
+        EXPECT_EQ (e.idleBar, c.idleBarAfter) << "note at " << c.noteBar << ":" << c.notePosition << ", beat start " << c.bar << ":" << c.position << ", idle bar " << c.idleBarBefore;
+    }
+}
+
 TEST (MainStep, idleBarDownbeatPlaysTheRide)
 {
     FakeProcessor e;
@@ -309,6 +346,7 @@ TEST (MainStep, velocityFollower)
         { 2, 120.0, { 70, 70, 70, 70 }, 5, 75 },
         { 2, 120.0, { 70, 70, 70, 70 }, 12, 70 },
         { 2, 120.0, { 100, 100, 100, 110 }, 1, 93 },
+        { 2, 120.0, { 90, 90, 95, 92 }, 1, 92 }, // up to the fourth newest, not the third
         { 1, 120.0, { 70, 70, 70, 70 }, 1, 84 },
         { 4, 120.0, { 70, 70, 70, 70 }, 1, 89 },
         { 4, 200.0, { 70, 70, 70, 70 }, 8, 90 }, // m = 0

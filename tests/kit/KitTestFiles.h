@@ -6,8 +6,20 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <vector>
+
+#if JUCE_WINDOWS
+    #include <process.h>
+#else
+    #include <unistd.h>
+#endif
 
 namespace kittest
 {
@@ -76,18 +88,48 @@ namespace kittest
                 writeFile (kitFile (folder, p, b), wavBytes (2, rate, frames, [=] (int, int) { return fileLevel (p, b); }));
     }
 
+    // A folder of this process's own under the temporary folder, removed
+    // with the object. Test programs run side by side (ctest -j): the name
+    // carries the process id and a random part, and the folder is made by a
+    // single mkdir that fails when the name is taken (then another is tried),
+    // so no two processes ever share one.
     class TemporaryFolder
     {
     public:
-        TemporaryFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vorlek-kit-test", "", false))
-        {
-            folder.createDirectory();
-        }
+        TemporaryFolder() : folder (makeFolder()) {}
 
         ~TemporaryFolder() { folder.deleteRecursively(); }
 
+        TemporaryFolder (const TemporaryFolder&) = delete;
+        TemporaryFolder& operator= (const TemporaryFolder&) = delete;
+
         const juce::File folder;
+
+    private:
+        static juce::File makeFolder()
+        {
+            const auto parent = std::filesystem::path (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                           .getFullPathName()
+                                                           .toStdString());
+            std::random_device device;
+            std::mt19937_64 random (((std::uint64_t) device() << 32) ^ device());
+#if JUCE_WINDOWS
+            const auto processId = (unsigned long) _getpid();
+#else
+            const auto processId = (unsigned long) getpid();
+#endif
+
+            for (int attempt = 0; attempt < 1000; ++attempt)
+            {
+                char name[64];
+                std::snprintf (name, sizeof (name), "vorlek-kit-test-%lu-%016llx", processId, (unsigned long long) random());
+                std::error_code error;
+                const auto path = parent / name;
+                if (std::filesystem::create_directory (path, error) && ! error)
+                    return juce::File (juce::String (path.string()));
+            }
+
+            throw std::runtime_error ("no temporary folder could be made in " + parent.string());
+        }
     };
 } // namespace kittest

@@ -1,5 +1,6 @@
 // The internal kit through the built plug-in: the audio is the kit's samples
-// at the scheduler's times and velocities.
+// at the scheduler's times and velocities, scaled by the volume, and kept
+// when the kit folder is chosen with no folder to load.
 //
 // The same performance runs twice: in MIDI-output mode, whose note-ons tell
 // the time, piece and velocity of every hit, and with the internal kit. The
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -47,11 +50,21 @@ namespace
         int piece, velocity;
     };
 
-    std::unique_ptr<vsthost::Plugin> start (int kitMode, int resolution, double tempo, bool autoDrums)
+    // A chunk of the volume record alone; the other settings keep their values.
+    std::vector<std::uint8_t> volumeChunk (float volume)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &volume, 4);
+        return { 'V', 'O', 'L', 'U', (std::uint8_t) bits, (std::uint8_t) (bits >> 8), (std::uint8_t) (bits >> 16), (std::uint8_t) (bits >> 24) };
+    }
+
+    std::unique_ptr<vsthost::Plugin> start (int kitMode, int resolution, double tempo, bool autoDrums, float volume = 1.0f)
     {
         auto plugin = harness::loadControlled (44100.0, 512);
         if (plugin == nullptr)
             return nullptr;
+        if (volume != 1.0f)
+            plugin->setChunk (volumeChunk (volume));
         control (*plugin, TestControl::setKitMode, (float) kitMode);
         control (*plugin, TestControl::setTempo, (float) tempo);
         control (*plugin, TestControl::setResolution, (float) resolution);
@@ -176,4 +189,88 @@ TEST (KitEndToEnd, singleHitIsCleanAndBelowFullScale)
     EXPECT_EQ (firstSound, hits[0].time + 1);
     EXPECT_GT (peak, 0.3f);
     EXPECT_LT (peak, 1.0f);
+}
+
+// The volume restored from a chunk scales every hit of the kit.
+TEST (KitEndToEnd, restoredVolumeScalesTheKit)
+{
+    const long long length = 44100 * 2;
+    const std::vector<vsthost::MidiEvent> input = { vsthost::MidiEvent::make (30000, 0x90, 60, 127) };
+    const auto hits = hitsOf (2, 120.0, true, length, input);
+    ASSERT_GE (hits.size(), 10u);
+    const auto full = expectedAudio (hits, length);
+
+    for (const float volume : { 0.5f, 0.25f })
+    {
+        auto plugin = start (KitMode::internalKit, 2, 120.0, true, volume);
+        ASSERT_NE (plugin, nullptr);
+        vsthost::Session session (*plugin);
+        const auto r = session.run (length, input);
+        ASSERT_EQ ((long long) r.left.size(), length);
+
+        float peak = 0.0f;
+        for (long long i = 0; i < length; ++i)
+        {
+            ASSERT_NEAR (r.left[(size_t) i], full.left[(size_t) i] * volume, 1.0e-5f) << "volume " << volume << " sample " << i;
+            ASSERT_NEAR (r.right[(size_t) i], full.right[(size_t) i] * volume, 1.0e-5f) << "volume " << volume << " sample " << i;
+            peak = std::max (peak, std::abs (r.left[(size_t) i]));
+        }
+        EXPECT_GT (peak, 0.05f) << volume;
+    }
+}
+
+// Kit-folder mode with no folder chosen and no display: preparing asks for a
+// folder on the message thread, nobody can answer, which is a cancel, and
+// the kit that was loaded plays on once the grid runs. The message thread is
+// held while the plug-in prepares, so that the request is seen pending, and
+// then run until it has answered.
+TEST (KitEndToEnd, kitFolderModeWithoutAFolderOrADisplayKeepsTheKit)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the native folder dialog would open";
+#else
+    if (std::getenv ("DISPLAY") != nullptr)
+        GTEST_SKIP() << "a display is available: the folder dialog would open";
+
+    const long long length = 44100 * 2;
+    const auto hits = hitsOf (2, 120.0, true, length, {});
+    ASSERT_GE (hits.size(), 10u);
+    const auto expected = expectedAudio (hits, length);
+
+    auto plugin = harness::loadControlled (44100.0, 512); // prepared with the internal kit
+    ASSERT_NE (plugin, nullptr);
+    control (*plugin, TestControl::useNativeKitFolderDialog);
+    control (*plugin, TestControl::setKitMode, (float) KitMode::kitFolder);
+    vsthost::Session session (*plugin);
+
+    // After a cancel the next preparation asks again.
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_EQ (control (*plugin, TestControl::holdMessageThread), 1);
+        plugin->suspend();
+        plugin->resume();
+        const bool asked = control (*plugin, TestControl::isKitFolderDialogOpen) == 1;
+        const auto whileAsking = session.run (512 * 20); // the plug-in goes on meanwhile
+        control (*plugin, TestControl::releaseMessageThread);
+
+        EXPECT_TRUE (asked) << "round " << round;
+        EXPECT_TRUE (harness::allSilent (whileAsking)) << "round " << round;
+        ASSERT_EQ (control (*plugin, TestControl::syncMessageThread), 1) << "round " << round;
+        EXPECT_EQ (control (*plugin, TestControl::isKitFolderDialogOpen), 0) << "answered, round " << round;
+    }
+
+    control (*plugin, TestControl::setTempo, 120.0f);
+    control (*plugin, TestControl::setResolution, 2.0f);
+    control (*plugin, TestControl::setAutoKick, 1.0f);
+    control (*plugin, TestControl::setAutoSnare, 1.0f);
+    control (*plugin, TestControl::start);
+    const auto r = session.run (length);
+    ASSERT_EQ ((long long) r.left.size(), length);
+    EXPECT_TRUE (r.midi.empty());
+    for (long long i = 0; i < length; ++i)
+    {
+        ASSERT_NEAR (r.left[(size_t) i], expected.left[(size_t) i], 1.0e-5f) << "sample " << i;
+        ASSERT_NEAR (r.right[(size_t) i], expected.right[(size_t) i], 1.0e-5f) << "sample " << i;
+    }
+#endif
 }

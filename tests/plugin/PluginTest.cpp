@@ -6,10 +6,8 @@
 #include "VorlekTypes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <cmath>
-#include <thread>
 
 using harness::control;
 
@@ -103,36 +101,6 @@ TEST (Plugin, midiOutputModeIsSilentAndSendsOnlyDrumNoteOns)
         if (e.bytes[1] == 46 && e.bytes[2] == 100 && e.time >= 0 && e.time < 512)
             auditionSent = true;
     EXPECT_TRUE (auditionSent) << "audition expected in the block starting at " << auditionBlockStart;
-}
-
-TEST (Plugin, kitFolderModeWithoutAFolderOrADisplayKeepsTheKit)
-{
-#if defined(_WIN32)
-    GTEST_SKIP() << "the native folder dialog would open";
-#else
-    if (std::getenv ("DISPLAY") != nullptr)
-        GTEST_SKIP() << "a display is available: the folder dialog would open";
-
-    auto plugin = harness::loadShipped();
-    ASSERT_NE (plugin, nullptr);
-    const std::vector<std::uint8_t> kitFolderMode = { 'D', 'R', 'M', 'K', 0xFC, 0xFF, 0xFF, 0xFF };
-    plugin->setChunk (kitFolderMode);
-
-    // Preparing asks for a folder on the message thread; with nobody to ask,
-    // that is a cancel, and the plug-in goes on.
-    plugin->suspend();
-    plugin->resume();
-    vsthost::Session session (*plugin);
-    for (int i = 0; i < 20; ++i)
-    {
-        session.run (512);
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    plugin->suspend();
-    plugin->resume();
-    const auto r = session.run (44100);
-    EXPECT_TRUE (harness::allSilent (r));
-#endif
 }
 
 namespace

@@ -21,12 +21,17 @@ namespace TestControl
         setBassEnabled = 9, // opt = 0 or 1
         setVelocitySensitivity = 10,
         setDynamicSensitivity = 11,
-        audition = 12,             // playHit (piece = ptr as int, velocity = opt) under the callback lock
-        setPendingResolution = 13, // opt = 1, 2 or 4
-        bassSwitchClick = 14,      // as the editor's bass switch click: toggles and requests all-notes-off
-        getVelocityAverage = 100,  // returns the engine's velocityAverage
-        getStepLength = 101,       // returns stepLength * 1000, truncated
+        audition = 12,                 // playHit (piece = ptr as int, velocity = opt) under the callback lock
+        setPendingResolution = 13,     // opt = 1, 2 or 4
+        bassSwitchClick = 14,          // as the editor's bass switch click: toggles and requests all-notes-off
+        useNativeKitFolderDialog = 15, // the processor's own folder dialog in place of the cancelling stand-in
+        holdMessageThread = 16,        // the message thread waits (at most 10 s) until releaseMessageThread
+        releaseMessageThread = 17,
+        getVelocityAverage = 100, // returns the engine's velocityAverage
+        getStepLength = 101,      // returns stepLength * 1000, truncated
         isRunning = 102,
-        isHostSynced = 103
+        isHostSynced = 103,
+        isKitFolderDialogOpen = 104,
+        syncMessageThread = 105 // returns 1 once the messages posted before it have run (waits at most 10 s)
     };
 } // namespace TestControl

@@ -6,6 +6,8 @@
 
 #include "../../src/processor/VorlekAudioProcessor.h"
 
+#include <memory>
+
 namespace
 {
     class TestControlledProcessor : public VorlekAudioProcessor,
@@ -85,6 +87,31 @@ namespace
                     playHit ((int) (juce::pointer_sized_int) ptr, (int) opt);
                     return 1;
                 }
+                case TestControl::useNativeKitFolderDialog:
+                    launchKitFolderDialog = nullptr;
+                    return 1;
+                case TestControl::holdMessageThread:
+                {
+                    auto released = std::make_shared<juce::WaitableEvent>();
+                    messageThreadRelease = released;
+                    return juce::MessageManager::callAsync ([released] { released->wait (10000); }) ? 1 : 0;
+                }
+                case TestControl::releaseMessageThread:
+                    if (messageThreadRelease != nullptr)
+                        messageThreadRelease->signal();
+                    messageThreadRelease = nullptr;
+                    return 1;
+                case TestControl::syncMessageThread:
+                {
+                    // The message queue runs in order: once this has run, so
+                    // has everything posted before it.
+                    auto done = std::make_shared<juce::WaitableEvent>();
+                    if (! juce::MessageManager::callAsync ([done] { done->signal(); }))
+                        return 0;
+                    return done->wait (10000) ? 1 : 0;
+                }
+                case TestControl::isKitFolderDialogOpen:
+                    return isKitFolderDialogOpen() ? 1 : 0;
                 case TestControl::getVelocityAverage:
                     return velocityAverage;
                 case TestControl::getStepLength:
@@ -99,6 +126,9 @@ namespace
         }
 
         juce::pointer_sized_int handleVstPluginCanDo (juce::int32, juce::pointer_sized_int, void*, float) override { return 0; }
+
+    private:
+        std::shared_ptr<juce::WaitableEvent> messageThreadRelease;
     };
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using Call = RecordingProcessor::Call;
 
@@ -350,5 +352,88 @@ TEST_F (ProcessorTest, everyBlockEndsWhateverTheStepLength)
                 ASSERT_TRUE (std::isfinite (audio.getSample (0, k))) << c.what;
         }
         SUCCEED() << c.what;
+    }
+}
+
+// Aging at the start of a block keeps the kept events in [F, n), lowered by
+// n, where F is the first one's time and n the new block's length; all of
+// them when F > n, none when F = n.
+TEST_F (ProcessorTest, keptNotesAtTheAgingBoundary)
+{
+    struct Case
+    {
+        const char* what;
+        int firstBlock;                         // a stopped block with the notes
+        std::vector<std::pair<int, int>> notes; // time, velocity
+        std::vector<int> stoppedBlocks;         // the stopped blocks that follow
+        std::vector<int> reaching;              // velocities handed over at time 0 once the grid runs
+    };
+    const Case cases[] = {
+        { "first note at the next block's length", 512, { { 300, 40 } }, { 300 }, {} },
+        { "one sample inside", 512, { { 300, 40 } }, { 301 }, { 40 } },
+        { "beyond the next block", 512, { { 300, 40 } }, { 299 }, { 40 } },
+        { "a later note at the length", 512, { { 100, 40 }, { 300, 50 } }, { 300 }, { 40 } },
+        { "a later note inside", 512, { { 100, 40 }, { 300, 50 } }, { 301 }, { 40, 50 } },
+        { "first at the length takes the rest", 512, { { 300, 40 }, { 400, 50 } }, { 300 }, {} },
+        { "at the length after a shorter block", 512, { { 300, 40 } }, { 128, 172 }, {} },
+        { "inside after a shorter block", 512, { { 300, 40 } }, { 128, 173 }, { 40 } },
+        { "last sample of a short block", 256, { { 255, 40 } }, { 255 }, {} },
+        { "last sample of a short block, inside", 256, { { 255, 40 } }, { 256 }, { 40 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingProcessor p;
+        p.prepare (44100.0, 512);
+        juce::MidiBuffer input;
+        for (const auto& [time, velocity] : c.notes)
+            input.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), time);
+        p.block (c.firstBlock, input);
+        for (int n : c.stoppedBlocks)
+            p.block (n);
+        EXPECT_TRUE (p.calls.empty()) << c.what;
+
+        p.start();
+        p.block (64);
+        std::vector<Call> expected;
+        for (int v : c.reaching)
+            expected.push_back ({ Call::note, 0, v });
+        EXPECT_EQ (p.notes(), expected) << c.what;
+    }
+}
+
+// The mix scales every voice by the volume and by its velocity's gain.
+TEST_F (ProcessorTest, volumeScalesTheMix)
+{
+    struct Case
+    {
+        double volume;
+        int velocity;
+    };
+    for (const auto& c : { Case { 1.0, 127 }, Case { 0.5, 127 }, Case { 0.25, 127 }, Case { 0.25, 64 }, Case { 0.0, 127 } })
+    {
+        RecordingProcessor p;
+        p.prepare (44100.0, 512);
+        auto& layer = p.sampleLayers[DrumPiece::snare][0];
+        layer.setSize (2, 1000);
+        for (int i = 0; i < 1000; ++i)
+        {
+            layer.setSample (0, i, 0.5f);
+            layer.setSample (1, i, -0.5f);
+        }
+        p.volume = c.volume;
+        p.start();
+        p.playHit (DrumPiece::snare, c.velocity);
+
+        juce::AudioBuffer<float> audio (2, 512);
+        p.block (512, {}, &audio);
+
+        const float expected = (float) (0.5 * c.volume * (double) ((float) c.velocity / 127.0f));
+        EXPECT_EQ (audio.getSample (0, 0), 0.0f);
+        for (int k = 1; k < 512; ++k)
+        {
+            ASSERT_FLOAT_EQ (audio.getSample (0, k), expected) << "volume " << c.volume << " velocity " << c.velocity << " sample " << k;
+            ASSERT_FLOAT_EQ (audio.getSample (1, k), -expected) << "volume " << c.volume << " velocity " << c.velocity << " sample " << k;
+        }
     }
 }
