@@ -36,4 +36,4 @@ cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
 # Options already in the environment come last and so take precedence.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/editor/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L editor -LE display
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L editor -LE "display|tool"

@@ -487,24 +487,24 @@ void VorlekEditor::UpdateRelay::wake() noexcept
 
 bool VorlekEditor::UpdateRelay::postRequestedUpdates()
 {
-    const auto cells = cellsToUpdate.exchange (0, std::memory_order_acquire);
-    const auto lights = lightsToUpdate.exchange (0, std::memory_order_acquire);
-    const auto updaters = updatersToRun.exchange (0, std::memory_order_acquire);
+    const auto cellBits = cellsToUpdate.exchange (0, std::memory_order_acquire);
+    const auto lightBits = lightsToUpdate.exchange (0, std::memory_order_acquire);
+    const auto updaterBits = updatersToRun.exchange (0, std::memory_order_acquire);
 
     for (int i = 0; i < numCells; ++i)
-        if ((cells & (std::uint32_t { 1 } << i)) != 0)
+        if ((cellBits & (std::uint32_t { 1 } << i)) != 0)
             editor.progressionBars[(size_t) i]->triggerAsyncUpdate();
 
     for (int i = 0; i < numLights; ++i)
-        if ((lights & (std::uint32_t { 1 } << i)) != 0)
+        if ((lightBits & (std::uint32_t { 1 } << i)) != 0)
             editor.flashLights[(size_t) i]->triggerAsyncUpdate();
 
-    if ((updaters & startStopUpdate) != 0)
+    if ((updaterBits & startStopUpdate) != 0)
         editor.startStopButtonEnabler->triggerAsyncUpdate();
-    if ((updaters & progressBarDisplayUpdate) != 0)
+    if ((updaterBits & progressBarDisplayUpdate) != 0)
         editor.progressBarDisplayUpdater->triggerAsyncUpdate();
 
-    return (cells | lights | updaters) != 0;
+    return (cellBits | lightBits | updaterBits) != 0;
 }
 
 void VorlekEditor::UpdateRelay::run()

@@ -62,5 +62,29 @@ public:
     VorlekEditor* editor;
 
 private:
+    // Which way a bevel band runs: along the top or bottom of a box
+    // (horizontal) or along its left or right side (vertical).
+    enum class BandDirection
+    {
+        horizontal,
+        vertical
+    };
+
+    // A bevel band of `thickness` pixels whose parallelogram starts at
+    // `corner` and runs `length` pixels along the box; each further row (or
+    // column) of the band lies one pixel further along, so two bands of a box
+    // meet along a 45-degree mitre. Drawn as the one-pixel strip of texture
+    // `source` stretched across the thickness (in the current colour's
+    // opacity), then tinted with `tint`. Leaves the Graphics as it found it.
+    void drawBevelBand (juce::Graphics& g, BandDirection direction, juce::Point<int> corner,
+                        int length, int thickness, juce::Rectangle<int> source, juce::Colour tint);
+
+    void drawBackgroundPatch (juce::Graphics& g, juce::Rectangle<int> destination, juce::Rectangle<int> source);
+
+    // Where a component lies on the editor (and so on the texture): its
+    // position plus that of each ancestor below the editor, or below the
+    // topmost ancestor when it is not inside the editor.
+    juce::Point<int> getEditorPosition (const juce::Component& component) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZvkLookAndFeel)
 };
