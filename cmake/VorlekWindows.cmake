@@ -20,6 +20,8 @@ target_link_libraries(juce_graphics INTERFACE PNG::PNG JPEG::JPEG)
 # plug-in's settings. Release builds of the DLL carry no symbol table.
 function(vorlek_finish_windows_plugin)
     _juce_add_resources_rc(Vorlek Vorlek_VST)
+    # WaitOnAddress and WakeByAddressAll (src/editor/WakeSignal.cpp).
+    target_link_libraries(Vorlek PRIVATE synchronization)
     target_link_options(Vorlek_VST PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vorlek_finish_windows_plugin)

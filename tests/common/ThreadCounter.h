@@ -1,0 +1,35 @@
+#pragma once
+
+// Counts the threads (pthread_create calls) that one thread creates while
+// counting is on. The test binary that links ThreadCounter.cpp interposes
+// pthread_create and forwards to the C library's own.
+//
+// Sanitizers that watch threads (address, thread and memory) intercept
+// pthread_create themselves; with them, and away from Linux, nothing is
+// interposed and `available` is false.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define VORLEK_COUNT_THREADS 0
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define VORLEK_COUNT_THREADS 0
+    #endif
+#endif
+
+#if ! defined(VORLEK_COUNT_THREADS)
+    #if defined(__linux__)
+        #define VORLEK_COUNT_THREADS 1
+    #else
+        #define VORLEK_COUNT_THREADS 0
+    #endif
+#endif
+
+namespace ThreadCounter
+{
+    constexpr bool available = VORLEK_COUNT_THREADS != 0;
+
+    // Starts counting the calling thread's thread creations from zero.
+    void start();
+    // Stops counting and returns the number of creations since start().
+    long stop();
+} // namespace ThreadCounter
