@@ -62,6 +62,10 @@ start_wine()
     fi
     WINEPREFIX="$prefix" wineserver -p
     "$wine_run" wineboot
+    # The editor tests' windows need no window manager, and the virtual
+    # display has none: Wine is told not to wait for one (it waits two
+    # seconds for a window manager whenever a window it manages goes).
+    "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
 }
 start_wine >"$wine_log" 2>&1 &
 wine_pid=$!

@@ -6,7 +6,13 @@
 //       plays a Standard MIDI File (or a built-in performance) through the
 //       plug-in with a running host transport, and writes the audio to a WAV
 //       file and the plug-in's MIDI output to a MIDI file.
+//   vorlek-host editor PLUGIN [options]
+//       opens the plug-in's editor in a window of its own while blocks run,
+//       reports how long the first complete paint took, keeps it open for a
+//       while, writes a screenshot, and closes it.
 
+#include "AudioThread.h"
+#include "EditorWindow.h"
 #include "VstHost.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -28,7 +34,13 @@ namespace
         std::puts ("usage: vorlek-host info PLUGIN\n"
                    "       vorlek-host render PLUGIN [--midi FILE.mid] [--tempo BPM] [--rate HZ] [--block N]\n"
                    "                                 [--out FILE.wav|-] [--midi-out FILE.mid|-] [--midi-output]\n"
-                   "                                 [--no-auto-kick] [--no-auto-snare]");
+                   "                                 [--no-auto-kick] [--no-auto-snare]\n"
+                   "       vorlek-host editor PLUGIN [--screenshot FILE.png] [--seconds S] [--play] [--tempo BPM]\n"
+                   "\n"
+                   "editor: opens the editor in a window (an X display is needed on Linux) while blocks\n"
+                   "run at 44.1 kHz, with the host transport stopped or, with --play, playing at the\n"
+                   "tempo (default 120); keeps it open for S seconds (default 2), writes the window's\n"
+                   "picture at the end, closes the editor.");
         return 2;
     }
 
@@ -293,6 +305,82 @@ namespace
                      options.outMidi != juce::File() ? " in " : "", options.outMidi.getFullPathName().toRawUTF8());
         return 0;
     }
+
+    //==============================================================================
+    struct EditorOptions
+    {
+        juce::File screenshot;
+        double seconds = 2.0, tempo = 120.0;
+        bool play = false;
+    };
+
+    int editor (const std::string& path, const EditorOptions& options)
+    {
+        auto plugin = loadOrReport (path);
+        if (plugin == nullptr)
+            return 1;
+
+        plugin->open();
+        plugin->setSampleRate (44100.0);
+        plugin->setBlockSize (512);
+        plugin->resume();
+        plugin->updateTransport ([&options] (vsthost::Transport& t) {
+            t.playing = options.play;
+            t.tempo = options.tempo;
+            t.ppq = 0.0;
+        });
+
+        vsthost::AudioThread audio (*plugin);
+        audio.start();
+
+        vsthost::EditorWindow window (*plugin);
+        std::string error;
+        if (! window.open (error))
+        {
+            std::fprintf (stderr, "vorlek-host: %s\n", error.c_str());
+            return 1;
+        }
+        const auto opened = juce::Time::getMillisecondCounterHiRes();
+        std::printf ("editor:      %d x %d (effEditGetRect), transport %s\n", window.getWidth(), window.getHeight(),
+                     options.play ? "playing" : "stopped");
+
+        // However short the stay, the first paint is waited for (10 s at most).
+        const double paintMs = window.idleUntilPainted (10000);
+        if (paintMs >= 0.0)
+            std::printf ("first paint: %.1f ms from effEditOpen to the first complete paint (no host ground left)\n", paintMs);
+        else
+            std::printf ("first paint: the editor left part of its window unpainted for 10 s\n");
+
+        const double remainingMs = options.seconds * 1000.0 - (juce::Time::getMillisecondCounterHiRes() - opened);
+        if (remainingMs > 0.0)
+            window.idleFor ((int) remainingMs);
+
+        int status = paintMs >= 0.0 ? 0 : 1;
+        if (options.screenshot != juce::File())
+        {
+            const auto shot = window.screenshot();
+            options.screenshot.getParentDirectory().createDirectory();
+            if (! vsthost::writePng (shot, options.screenshot.getFullPathName().toStdString(), error))
+            {
+                std::fprintf (stderr, "vorlek-host: screenshot: %s\n", error.c_str());
+                status = 1;
+            }
+            else
+            {
+                std::printf ("screenshot:  %s (%d x %d)\n", options.screenshot.getFullPathName().toRawUTF8(), shot.width, shot.height);
+            }
+        }
+
+        window.close();
+        audio.stop();
+        const auto output = audio.take();
+        float peak = 0.0f;
+        for (size_t i = 0; i < output.left.size(); ++i)
+            peak = std::max ({ peak, std::abs (output.left[i]), std::abs (output.right[i]) });
+        std::printf ("closed:      %.1f s of audio processed (peak %.2f dBFS), %d MIDI events out\n",
+                     (double) audio.getPosition() / 44100.0, juce::Decibels::gainToDecibels (peak, -120.0f), (int) output.midi.size());
+        return status;
+    }
 } // namespace
 
 int main (int argc, char* argv[])
@@ -305,6 +393,32 @@ int main (int argc, char* argv[])
 
     if (command == "info" && argc == 3)
         return info (plugin);
+
+    if (command == "editor")
+    {
+        EditorOptions options;
+        for (int i = 3; i < argc; ++i)
+        {
+            const std::string arg = argv[i];
+            const bool hasValue = i + 1 < argc;
+            if (arg == "--screenshot" && hasValue)
+                options.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+            else if (arg == "--seconds" && hasValue)
+                options.seconds = std::atof (argv[++i]);
+            else if (arg == "--tempo" && hasValue)
+                options.tempo = std::atof (argv[++i]);
+            else if (arg == "--play")
+                options.play = true;
+            else
+                return usage();
+        }
+        if (! (options.seconds >= 0.0 && options.seconds <= 3600.0) || ! (options.tempo >= 30.0 && options.tempo <= 300.0))
+        {
+            std::fputs ("vorlek-host: seconds 0..3600 and tempo 30..300, please\n", stderr);
+            return 2;
+        }
+        return editor (plugin, options);
+    }
 
     if (command != "render")
         return usage();

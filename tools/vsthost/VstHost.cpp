@@ -268,6 +268,7 @@ namespace vsthost
     std::vector<MidiEvent> Plugin::takeReceived()
     {
         std::vector<MidiEvent> out;
+        const std::lock_guard<std::mutex> lock (hostLock);
         out.swap (received);
         return out;
     }
@@ -283,26 +284,36 @@ namespace vsthost
             case audioMasterGetTime:
             {
                 ++getTimeRequests;
-                if (! transport.reportsTime)
+                const Transport t = getTransport();
+                if (! t.reportsTime)
                     return 0;
 
-                timeInfoStorage.assign (sizeof (VstTimeInfo) + 64, 0);
-                auto* ti = reinterpret_cast<VstTimeInfo*> (timeInfoStorage.data());
-                ti->samplePos = transport.samplePosition;
+                // The answer stays valid until this thread asks again, as
+                // the interface requires; each thread has its own. Zeroed
+                // slack after it, for a plug-in that reads past the header's
+                // structure.
+                thread_local struct
+                {
+                    VstTimeInfo info;
+                    unsigned char slack[64];
+                } timeInfo;
+                std::memset (&timeInfo, 0, sizeof (timeInfo));
+                auto* ti = &timeInfo.info;
+                ti->samplePos = t.samplePosition;
                 ti->sampleRate = sampleRate;
-                ti->ppqPos = transport.ppq;
-                ti->tempo = transport.tempo;
-                ti->timeSigNumerator = transport.numerator;
-                ti->timeSigDenominator = transport.denominator;
+                ti->ppqPos = t.ppq;
+                ti->tempo = t.tempo;
+                ti->timeSigNumerator = t.numerator;
+                ti->timeSigDenominator = t.denominator;
                 ti->barStartPos = 0.0;
                 int flags = 0;
-                if (transport.playing)
+                if (t.playing)
                     flags |= kVstTransportPlaying;
-                if (transport.ppqValid)
+                if (t.ppqValid)
                     flags |= kVstPpqPosValid;
-                if (transport.tempoValid)
+                if (t.tempoValid)
                     flags |= kVstTempoValid;
-                if (transport.timeSigValid)
+                if (t.timeSigValid)
                     flags |= kVstTimeSigValid;
                 ti->flags = flags;
                 return (std::intptr_t) ti;
@@ -313,6 +324,7 @@ namespace vsthost
                 const auto* list = static_cast<const VstEvents*> (ptr);
                 if (list == nullptr)
                     return 0;
+                const std::lock_guard<std::mutex> lock (hostLock);
                 for (int i = 0; i < list->numEvents; ++i)
                 {
                     const auto* e = list->events[i];
@@ -361,15 +373,18 @@ namespace vsthost
     //==============================================================================
     void Session::block (int n, const std::vector<MidiEvent>& input, std::vector<float>& left, std::vector<float>& right, std::vector<MidiEvent>& output)
     {
-        plugin.transport.samplePosition = (double) position;
+        plugin.updateTransport ([this] (Transport& t) { t.samplePosition = (double) position; });
         if (! input.empty())
             plugin.sendEvents (input);
         plugin.process (n, left, right);
         output = plugin.takeReceived();
         position += n;
 
-        if (advanceTransport && plugin.transport.playing)
-            plugin.transport.ppq += (double) n / plugin.sampleRate * plugin.transport.tempo / 60.0;
+        if (advanceTransport)
+            plugin.updateTransport ([this, n] (Transport& t) {
+                if (t.playing)
+                    t.ppq += (double) n / plugin.sampleRate * t.tempo / 60.0;
+            });
     }
 
     Rendered Session::run (long long numSamples, const std::vector<MidiEvent>& input)

@@ -9,9 +9,17 @@
 // control, and every event the plug-in sends through
 // audioMasterProcessEvents is collected. Plain C++ on purpose, so that the
 // same host builds for Linux and for Windows.
+//
+// Threads: a test may process blocks on an audio thread (AudioThread.h)
+// while its own thread drives the editor (EditorWindow.h). The host callback
+// is safe for that: the transport it reports and the events it collects are
+// guarded by a mutex of the host. While blocks run on another thread, change
+// the transport through updateTransport and read it through getTransport.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,13 +91,28 @@ namespace vsthost
         void setChunk (const std::vector<std::uint8_t>& chunk);
         void setChunkRaw (const void* data, std::intptr_t size);
 
+        // Direct access is for single-threaded use; see updateTransport.
         Transport transport;
         double sampleRate = 44100.0;
         int blockSize = 512;
 
+        // The transport, changed or read under the host's lock.
+        template <typename Function>
+        void updateTransport (Function&& change)
+        {
+            const std::lock_guard<std::mutex> lock (hostLock);
+            change (transport);
+        }
+
+        Transport getTransport() const
+        {
+            const std::lock_guard<std::mutex> lock (hostLock);
+            return transport;
+        }
+
         // Events sent by the plug-in since the last takeReceived().
         std::vector<MidiEvent> takeReceived();
-        int getTimeRequests = 0;
+        std::atomic<int> getTimeRequests { 0 };
 
         // The host callback; public only so that the C entry can reach it.
         std::intptr_t onHostCallback (int opcode, int index, std::intptr_t value, void* ptr, float opt);
@@ -100,8 +123,8 @@ namespace vsthost
         void* library = nullptr;
         AEffect* fx = nullptr;
         bool isOpen = false;
+        mutable std::mutex hostLock; // transport and received
         std::vector<MidiEvent> received;
-        std::vector<unsigned char> timeInfoStorage;
         std::vector<unsigned char> eventStorage;
     };
 
@@ -110,6 +133,7 @@ namespace vsthost
     // playing, and the output gathered at absolute sample times.
     struct Rendered
     {
+        long long start = 0; // the sample position of left[0] (AudioThread::take; 0 from Session::run)
         std::vector<float> left, right;
         std::vector<MidiEvent> midi; // times absolute
         std::vector<int> blockStarts;
