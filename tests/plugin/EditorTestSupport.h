@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -148,11 +149,16 @@ namespace editortest
     // closes the editor, then stops the blocks, then unloads.
     struct EditorHost
     {
-        explicit EditorHost (const std::string& path, bool playing = true, double tempo = 120.0)
+        // `prepare` runs on the loaded plug-in before the first block (to
+        // restore settings, say).
+        explicit EditorHost (const std::string& path, bool playing = true, double tempo = 120.0,
+                             const std::function<void (vsthost::Plugin&)>& prepare = {})
         {
             plugin = harness::load (path);
             if (plugin == nullptr)
                 return;
+            if (prepare)
+                prepare (*plugin);
             plugin->updateTransport ([&] (vsthost::Transport& t) {
                 t.playing = playing;
                 t.tempo = tempo;

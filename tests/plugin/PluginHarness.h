@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +58,22 @@ namespace harness
     inline std::unique_ptr<vsthost::Plugin> loadControlled (double sampleRate = 44100.0, int blockSize = 512)
     {
         return load (testPluginPath(), sampleRate, blockSize);
+    }
+
+    // Sets the value of the record with that tag in a settings chunk.
+    inline void putRecord (std::vector<std::uint8_t>& chunk, const char* tag, std::uint32_t value)
+    {
+        for (size_t p = 0; p + 8 <= chunk.size(); p += 8)
+            if (std::equal (tag, tag + 4, chunk.begin() + (long) p))
+                for (size_t k = 0; k < 4; ++k)
+                    chunk[p + 4 + k] = (std::uint8_t) (value >> (8 * k));
+    }
+
+    inline std::uint32_t floatBits (float f)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &f, 4);
+        return u;
     }
 
     inline std::intptr_t control (vsthost::Plugin& plugin, int command, float value = 0.0f, std::intptr_t pointerArgument = 0)

@@ -10,6 +10,8 @@
 #include <cmath>
 
 using harness::control;
+using harness::floatBits;
+using harness::putRecord;
 
 TEST (Plugin, reportsItsIdentityToTheHost)
 {
@@ -102,24 +104,6 @@ TEST (Plugin, midiOutputModeIsSilentAndSendsOnlyDrumNoteOns)
             auditionSent = true;
     EXPECT_TRUE (auditionSent) << "audition expected in the block starting at " << auditionBlockStart;
 }
-
-namespace
-{
-    void putRecord (std::vector<std::uint8_t>& chunk, const char* tag, std::uint32_t value)
-    {
-        for (size_t p = 0; p + 8 <= chunk.size(); p += 8)
-            if (std::equal (tag, tag + 4, chunk.begin() + (long) p))
-                for (size_t k = 0; k < 4; ++k)
-                    chunk[p + 4 + k] = (std::uint8_t) (value >> (8 * k));
-    }
-
-    std::uint32_t floatBits (float f)
-    {
-        std::uint32_t u;
-        std::memcpy (&u, &f, 4);
-        return u;
-    }
-} // namespace
 
 TEST (Plugin, theSettingsChunkTravelsThroughTheHostUnchanged)
 {

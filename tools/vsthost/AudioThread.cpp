@@ -47,6 +47,13 @@ namespace vsthost
         pending.insert (pending.end(), events.begin(), events.end());
     }
 
+    void AudioThread::sendAt (const std::vector<MidiEvent>& eventsAtPositions)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        for (const auto& e : eventsAtPositions)
+            scheduled.emplace_back ((long long) e.time, e);
+    }
+
     Rendered AudioThread::take()
     {
         const std::lock_guard<std::mutex> l (lock);
@@ -86,6 +93,18 @@ namespace vsthost
                     return;
                 input.swap (pending);
                 pending.clear();
+
+                // The scheduled events whose time falls before this block's end.
+                const long long blockEnd = session.position + n;
+                auto due = std::stable_partition (scheduled.begin(), scheduled.end(),
+                                                  [blockEnd] (const auto& s) { return s.first < blockEnd; });
+                for (auto it = scheduled.begin(); it != due; ++it)
+                {
+                    auto e = it->second;
+                    e.time = (int) std::max (0LL, it->first - session.position);
+                    input.push_back (e);
+                }
+                scheduled.erase (scheduled.begin(), due);
             }
 
             for (auto& e : input)

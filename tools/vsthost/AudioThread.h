@@ -34,6 +34,10 @@ namespace vsthost
         // Events for the next block, times relative to its start (moved into
         // the block when outside it).
         void send (const std::vector<MidiEvent>& events);
+        // Events at sample positions of this object's count (getPosition):
+        // each goes with the block that holds its position, or with the next
+        // block when that one has passed.
+        void sendAt (const std::vector<MidiEvent>& eventsAtPositions);
 
         // The output since the previous take: `start` is the sample position
         // of left[0]; MIDI times and block starts are sample positions from
@@ -58,6 +62,7 @@ namespace vsthost
         bool stopRequested = false;
         long long position = 0;
         std::vector<MidiEvent> pending;
+        std::vector<std::pair<long long, MidiEvent>> scheduled;
         Rendered collected;
     };
 } // namespace vsthost

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace vsthost
@@ -80,6 +82,99 @@ namespace vsthost
                 n += near ? 1 : 0;
             }
         return n;
+    }
+
+    namespace
+    {
+        std::uint32_t readBigEndian (const unsigned char* p)
+        {
+            return (std::uint32_t) p[0] << 24 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 8 | (std::uint32_t) p[3];
+        }
+
+        int paeth (int a, int b, int c)
+        {
+            const int p = a + b - c, pa = std::abs (p - a), pb = std::abs (p - b), pc = std::abs (p - c);
+            return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        }
+    } // namespace
+
+    bool readPng (const std::string& path, Image& image, std::string& error)
+    {
+        std::ifstream in (path, std::ios::binary);
+        const std::vector<unsigned char> file ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        static const unsigned char signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+        if (file.size() < 8 || ! std::equal (signature, signature + 8, file.begin()))
+        {
+            error = "not a PNG file: " + path;
+            return false;
+        }
+
+        int width = 0, height = 0;
+        std::vector<unsigned char> packed;
+        for (size_t at = 8; at + 12 <= file.size();)
+        {
+            const auto length = readBigEndian (&file[at]);
+            if (at + 12 + length > file.size())
+                break;
+            const std::string type (file.begin() + (long) at + 4, file.begin() + (long) at + 8);
+            const unsigned char* data = &file[at + 8];
+            if (type == "IHDR" && length >= 13)
+            {
+                width = (int) readBigEndian (data);
+                height = (int) readBigEndian (data + 4);
+                if (data[8] != 8 || data[9] != 6 || data[12] != 0)
+                {
+                    error = "only 8-bit RGBA PNG files without interlace are read: " + path;
+                    return false;
+                }
+            }
+            else if (type == "IDAT")
+            {
+                packed.insert (packed.end(), data, data + length);
+            }
+            at += 12 + length;
+        }
+
+        if (width <= 0 || height <= 0 || width > 1 << 14 || height > 1 << 14)
+        {
+            error = "no usable image header: " + path;
+            return false;
+        }
+
+        const size_t stride = (size_t) width * 4;
+        std::vector<unsigned char> raw ((stride + 1) * (size_t) height);
+        uLongf rawSize = (uLongf) raw.size();
+        if (uncompress (raw.data(), &rawSize, packed.data(), (uLong) packed.size()) != Z_OK || rawSize != raw.size())
+        {
+            error = "damaged image data: " + path;
+            return false;
+        }
+
+        // Undo the row filters in place.
+        for (size_t y = 0; y < (size_t) height; ++y)
+        {
+            unsigned char* row = &raw[y * (stride + 1) + 1];
+            const unsigned char* above = y > 0 ? &raw[(y - 1) * (stride + 1) + 1] : nullptr;
+            const int filter = row[-1];
+            for (size_t i = 0; i < stride; ++i)
+            {
+                const int a = i >= 4 ? row[i - 4] : 0, b = above != nullptr ? above[i] : 0;
+                const int c = (i >= 4 && above != nullptr) ? above[i - 4] : 0;
+                const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth (a, b, c) : 0;
+                row[i] = (unsigned char) (row[i] + predicted);
+            }
+        }
+
+        image.width = width;
+        image.height = height;
+        image.pixels.resize ((size_t) width * (size_t) height);
+        for (size_t y = 0; y < (size_t) height; ++y)
+            for (size_t x = 0; x < (size_t) width; ++x)
+            {
+                const unsigned char* p = &raw[y * (stride + 1) + 1 + 4 * x];
+                image.pixels[y * (size_t) width + x] = (std::uint32_t) p[3] << 24 | (std::uint32_t) p[0] << 16 | (std::uint32_t) p[1] << 8 | p[2];
+            }
+        return true;
     }
 
     bool writePng (const Image& image, const std::string& path, std::string& error)

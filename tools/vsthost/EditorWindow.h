@@ -53,6 +53,10 @@ namespace vsthost
 
     // Writes an 8-bit RGBA PNG. False, with a message, on failure.
     bool writePng (const Image& image, const std::string& path, std::string& error);
+    // Reads an 8-bit RGBA PNG that is not interlaced (the kind the project's
+    // image generator writes); alpha is kept. False, with a message, for any
+    // other file.
+    bool readPng (const std::string& path, Image& image, std::string& error);
 
     class EditorWindow
     {
@@ -112,7 +116,8 @@ namespace vsthost
         enum class Key
         {
             escape,
-            enter
+            enter,
+            down
         };
         void pressKey (Key key);
 

@@ -1,0 +1,369 @@
+// The editor as a musician uses it: opened by the host in its own window
+// while blocks run, looked at in screenshots, and played with real mouse and
+// key input. What the clicks do is read from the plug-in's own output.
+
+#include "EditorTestSupport.h"
+
+#include <cmath>
+
+using editortest::EditorHost;
+using vsthost::Image;
+using vsthost::Rect;
+
+namespace
+{
+    constexpr int paintTimeoutMs = 10000;
+    constexpr double sampleRate = 44100.0;
+
+    // Where the editor puts things (its own coordinates).
+    const Rect startButton { 16, 4, 127, 24 }, stopButton { 157, 4, 127, 24 };
+    const Rect drumKitBox { 130, 47, 166, 24 }, drumMapButton { 129, 75, 146, 24 };
+    const Rect volumeSlider { 417, 11, 40, 111 }, tempoSlider { 112, 120, 228, 44 };
+    const Rect logoArea { 140, 224, 331, 56 };
+    const int cellY = 192, cellHeight = 11;
+    const int eightCellX[8] = { 232, 256, 288, 312, 344, 368, 400, 424 };
+    const int lightX[26] = { 145, 145, 145, 175, 210, 210, 210, 245, 245, 245, 300, 300, 300,
+                             330, 355, 355, 355, 385, 385, 385, 410, 410, 410, 450, 450, 450 };
+    const int lightY[26] = { 229, 244, 259, 234, 229, 244, 259, 229, 244, 259, 229, 244, 259,
+                             234, 224, 239, 254, 224, 239, 254, 229, 244, 259, 229, 244, 259 };
+
+    Image loadImage (const char* name)
+    {
+        Image image;
+        std::string error;
+        EXPECT_TRUE (vsthost::readPng (std::string (VORLEK_IMAGE_DIR) + "/" + name, image, error)) << error;
+        return image;
+    }
+
+    // The colour of `over` drawn on `under` with its alpha.
+    std::uint32_t blend (std::uint32_t under, std::uint32_t over)
+    {
+        const int a = (int) (over >> 24);
+        const auto mix = [a] (int u, int o) { return (std::uint32_t) ((o * a + u * (255 - a) + 127) / 255); };
+        return 0xff000000u | mix (editortest::red (under), editortest::red (over)) << 16
+               | mix (editortest::green (under), editortest::green (over)) << 8 | mix (editortest::blue (under), editortest::blue (over));
+    }
+
+    bool differsAnywhere (std::uint32_t a, std::uint32_t b, int tolerance)
+    {
+        return std::abs (editortest::red (a) - editortest::red (b)) > tolerance || std::abs (editortest::green (a) - editortest::green (b)) > tolerance
+               || std::abs (editortest::blue (a) - editortest::blue (b)) > tolerance;
+    }
+
+    bool hasSound (const vsthost::Rendered& r)
+    {
+        return std::any_of (r.left.begin(), r.left.end(), [] (float s) { return std::abs (s) > 1.0e-4f; });
+    }
+
+    int drumNoteOns (const vsthost::Rendered& r)
+    {
+        return (int) std::count_if (r.midi.begin(), r.midi.end(), harness::isDrumNoteOn);
+    }
+
+    // A chunk of the plug-in's own settings with some records changed.
+    void restore (vsthost::Plugin& plugin, std::initializer_list<std::pair<const char*, std::uint32_t>> records)
+    {
+        auto chunk = plugin.getChunk();
+        for (const auto& [tag, value] : records)
+            harness::putRecord (chunk, tag, value);
+        plugin.setChunk (chunk);
+    }
+
+    // The audio and MIDI of the next `seconds`, the editor kept alive meanwhile.
+    vsthost::Rendered listen (EditorHost& host, double seconds)
+    {
+        host.audio->take();
+        host.window->idleFor ((int) (seconds * 1000.0));
+        return host.audio->take();
+    }
+
+    bool sunkenNow (EditorHost& host, const Rect& r) { return editortest::looksSunken (host.window->screenshot(), r); }
+} // namespace
+
+// The textured editor: the background and the four images where no child
+// covers them, exactly as the image files hold them; START raised, STOP
+// sunken.
+TEST (EditorEndToEnd, theScreenshotShowsTheTexturedEditor)
+{
+    EditorHost host (harness::pluginPath(), false);
+    ASSERT_TRUE (host.ready());
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (host.window->idleUntilPainted (paintTimeoutMs), 0.0);
+    host.window->idleFor (200);
+
+    const Image shot = host.window->screenshot();
+    ASSERT_EQ (shot.width, 480);
+    ASSERT_EQ (shot.height, 295);
+
+    const Image background = loadImage ("background.png");
+    ASSERT_EQ (background.width, 480);
+    ASSERT_EQ (background.height, 295);
+
+    struct Placed
+    {
+        const char* file;
+        int x, y;
+    };
+    Image expected = background;
+    for (const auto& p : { Placed { "logo.png", 140, 224 }, Placed { "hihat.png", 20, 180 }, Placed { "tempo.png", 12, 139 },
+                           Placed { "drumkit.png", 4, 44 } })
+    {
+        const Image overlay = loadImage (p.file);
+        for (int y = 0; y < overlay.height; ++y)
+            for (int x = 0; x < overlay.width; ++x)
+            {
+                auto& pixel = expected.pixels[(size_t) (p.y + y) * 480 + (size_t) (p.x + x)];
+                pixel = blend (pixel, overlay.at (x, y));
+            }
+    }
+
+    // Areas with no child on them (the lights over the logo are hidden).
+    const Rect uncovered[] = { { 290, 4, 124, 40 }, { 0, 30, 12, 150 }, logoArea, { 4, 44, 121, 25 }, { 12, 139, 97, 25 },
+                               { 20, 180, 88, 25 }, { 140, 100, 160, 18 } };
+    for (const auto& r : uncovered)
+    {
+        int differing = 0;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                differing += differsAnywhere (shot.at (x, y), expected.at (x, y), 1) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "area " << r.x << ", " << r.y << ", " << r.width << " x " << r.height;
+        if (differing != 0)
+            editortest::keepScreenshot (shot, "editor-look");
+    }
+
+    EXPECT_TRUE (editortest::looksRaised (shot, startButton));
+    EXPECT_TRUE (editortest::looksSunken (shot, stopButton));
+
+    // No other window shows (the drum map window is there, hidden).
+    EXPECT_EQ (editortest::largestPopup (*host.window).width, 0);
+}
+
+// START and STOP, clicked: the drums start and stop in the plug-in's output.
+TEST (EditorEndToEnd, clickingStartAndStopStartsAndStopsTheDrums)
+{
+    EditorHost host (harness::pluginPath(), false);
+    ASSERT_TRUE (host.ready());
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (host.window->idleUntilPainted (paintTimeoutMs), 0.0);
+
+    EXPECT_FALSE (hasSound (listen (host, 0.5)));
+
+    host.window->click (startButton.x + 60, startButton.y + 12);
+    EXPECT_TRUE (host.window->idleUntil ([&] { return sunkenNow (host, startButton); }, 2000));
+    EXPECT_TRUE (hasSound (listen (host, 1.0)));
+
+    host.window->click (stopButton.x + 60, stopButton.y + 12);
+    EXPECT_TRUE (host.window->idleUntil ([&] { return sunkenNow (host, stopButton); }, 2000));
+    host.window->idleFor (300); // the last hits ring out
+    EXPECT_FALSE (hasSound (listen (host, 0.5)));
+}
+
+// "MIDI Output (Ch. 10)" chosen in the kit box: the audio goes silent and
+// the drums leave as channel-10 MIDI; the drum map window then edits and
+// auditions the map.
+TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
+{
+    // The open hi-hat's factor at 0.5 (restored), so that its audition shows
+    // the factor applied twice.
+    EditorHost host (harness::pluginPath(), false, 120.0, [] (vsthost::Plugin& p) { restore (p, { { "VLS3", harness::floatBits (0.5f) } }); });
+    ASSERT_TRUE (host.ready());
+    auto& window = *host.window;
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
+
+    window.click (startButton.x + 60, startButton.y + 12);
+    auto sampled = listen (host, 1.0);
+    EXPECT_TRUE (hasSound (sampled));
+    EXPECT_EQ (drumNoteOns (sampled), 0);
+
+    // The kit box's menu opens as a window of its own; its last item is
+    // "MIDI Output (Ch. 10)".
+    window.click (drumKitBox.x + 80, drumKitBox.y + 12);
+    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).height > 0; }, 3000));
+    window.idleFor (400); // a click right after the menu opens is ignored
+    const Rect menu = editortest::largestPopup (window);
+    window.clickOnScreen (menu.x + menu.width / 2, menu.y + menu.height - 12);
+    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).height == 0; }, 3000));
+
+    window.idleFor (300);
+    sampled = listen (host, 1.0);
+    EXPECT_FALSE (hasSound (sampled));
+    EXPECT_GT (drumNoteOns (sampled), 2);
+
+    // The drum map button has appeared; it opens the drum map window.
+    window.click (drumMapButton.x + 70, drumMapButton.y + 12);
+    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width >= 500; }, 3000));
+    const Rect map = editortest::largestPopup (window);
+    EXPECT_EQ (map.width, 521);
+    EXPECT_EQ (map.height, 424);
+
+    // Stop the drums, so that only auditions leave.
+    window.click (stopButton.x + 60, stopButton.y + 12);
+    window.idleFor (300);
+    host.audio->take();
+
+    // The open hi-hat's note box (row 3): its menu opens on the note it
+    // shows; the down key and Enter choose the next note, 47, which
+    // auditions the piece.
+    const int rowY = 50 + 30 * 3 + 12;
+    window.clickOnScreen (map.x + 250, map.y + rowY);
+    ASSERT_TRUE (window.idleUntil ([&] { return window.popups().size() >= 2; }, 3000));
+    window.idleFor (400);
+    host.audio->take();
+    window.pressKey (vsthost::EditorWindow::Key::down);
+    window.pressKey (vsthost::EditorWindow::Key::enter);
+    window.idleFor (400);
+    const auto auditioned = host.audio->take();
+
+    std::vector<vsthost::MidiEvent> ons;
+    std::copy_if (auditioned.midi.begin(), auditioned.midi.end(), std::back_inserter (ons), harness::isDrumNoteOn);
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (ons[0].bytes[1], 47);
+    EXPECT_EQ (ons[0].bytes[2], 31); // 0.5 x 127 = 63 auditioned, and 63 x 0.5 leaves as 31
+
+    // Escape closes the drum map window.
+    window.pressKey (vsthost::EditorWindow::Key::escape);
+    EXPECT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width < 500; }, 3000));
+}
+
+namespace
+{
+    // The cells of the row of 8 (resolution 2) in a screenshot.
+    Rect eightCell (int i) { return { eightCellX[i] + 3, cellY + 3, 23 - 4, cellHeight - 4 }; }
+
+    int litCell (const Image& shot)
+    {
+        int found = -1;
+        for (int i = 0; i < 8; ++i)
+            if (shot.count (0xffffff, eightCell (i), 0) == eightCell (i).width * eightCell (i).height)
+                found = found == -1 ? i : -2;
+        return found;
+    }
+
+    bool cellDiffers (const Image& a, const Image& b, int i) { return editortest::differingPixels (a, b, eightCell (i), 4) > 10; }
+} // namespace
+
+// The row of cells follows the grid: between two screenshots at known steps
+// (told by their lit cell), exactly the cells whose state the display rule
+// changes differ. In a beat the current step's cell is lit and the beat's
+// other cells dim; every other cell is off.
+TEST (EditorEndToEnd, theCellsMoveWithTheGrid)
+{
+    EditorHost host (harness::pluginPath(), false, 120.0, [] (vsthost::Plugin& p) { restore (p, { { "TEMP", harness::floatBits (60.0f) } }); });
+    ASSERT_TRUE (host.ready());
+    auto& window = *host.window;
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
+    window.click (startButton.x + 60, startButton.y + 12);
+
+    const auto state = [] (int current, int cell) { return cell == current ? 2 : (cell / 2 == current / 2 ? 1 : 0); };
+
+    // Pairs of screenshots, each at a steady step, until a beat change and a
+    // step within a beat have both been seen.
+    bool sawBeatChange = false, sawStepInBeat = false;
+    Image previous;
+    int previousCell = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (12);
+    Image candidate;
+    while (! (sawBeatChange && sawStepInBeat) && std::chrono::steady_clock::now() < deadline)
+    {
+        // A step counts once two screenshots 60 ms apart show the same cells.
+        window.idleFor (60);
+        const Image shot = window.screenshot();
+        const int cell = litCell (shot);
+        const bool steady = cell >= 0 && ! candidate.empty() && litCell (candidate) == cell
+                            && editortest::differingPixels (candidate, shot, { 232, cellY, 215, cellHeight }, 0) == 0;
+        candidate = shot;
+        if (! steady)
+            continue;
+        if (previousCell >= 0 && cell != previousCell)
+        {
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ (cellDiffers (previous, shot, i), state (previousCell, i) != state (cell, i))
+                    << "cell " << i << " from step " << previousCell << " to " << cell;
+            (previousCell / 2 == cell / 2 ? sawStepInBeat : sawBeatChange) = true;
+        }
+        previous = shot;
+        previousCell = cell;
+    }
+    EXPECT_TRUE (sawBeatChange);
+    EXPECT_TRUE (sawStepInBeat);
+}
+
+// A note played just before a step lights a light of 7 to 9 yellow; three
+// such notes in a row light all three.
+TEST (EditorEndToEnd, notesPlayedEarlyLightLightsSevenToNineYellow)
+{
+    // The host plays at 120 BPM from its start: sixteenths (resolution 4) lie
+    // every 5512.5 samples, and the listening window is about 18 ms wide.
+    EditorHost host (harness::pluginPath(), true, 120.0, [] (vsthost::Plugin& p) { restore (p, { { "HIHA", 4 } }); });
+    ASSERT_TRUE (host.ready());
+    auto& window = *host.window;
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
+    window.idleFor (300);
+
+    const double sixteenth = sampleRate * 60.0 / 120.0 / 4.0;
+    const double early = 0.010 * sampleRate;
+    const auto firstStep = (long long) std::ceil ((double) (host.audio->getPosition() + 22050) / sixteenth);
+    std::vector<vsthost::MidiEvent> notes;
+    for (int k = 0; k < 3; ++k)
+        notes.push_back (vsthost::MidiEvent::make ((int) std::llround ((double) (firstStep + k) * sixteenth - early), 0x90, 60 + k, 70));
+    const long long lastNote = notes.back().time;
+    host.audio->sendAt (notes);
+
+    ASSERT_TRUE (window.idleUntil ([&] { return host.audio->getPosition() > lastNote + 2048; }, 5000));
+    window.idleFor (40);
+    const Image shot = window.screenshot();
+
+    // Each of the three lights shows its dots yellow where they lie on the
+    // logo's black ink: red and green alike, blue lower.
+    const Image logo = loadImage ("logo.png");
+    for (int light = 7; light <= 9; ++light)
+    {
+        int onInk = 0;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+            {
+                const int x = lightX[light] + 3 + 5 * a, y = lightY[light] + 3 + 5 * b;
+                if ((logo.at (x - logoArea.x, y - logoArea.y) >> 24) != 0xff)
+                    continue;
+                ++onInk;
+                const auto p = shot.at (x, y);
+                EXPECT_GT (editortest::red (p), 60) << "light " << light << " " << editortest::describe (p);
+                EXPECT_LE (std::abs (editortest::red (p) - editortest::green (p)), 6) << "light " << light << " " << editortest::describe (p);
+                EXPECT_LT (editortest::blue (p), editortest::red (p) - 10) << "light " << light << " " << editortest::describe (p);
+            }
+        EXPECT_GE (onInk, 3) << "light " << light;
+    }
+    // The late lights stay dark.
+    for (int light = 10; light <= 12; ++light)
+        EXPECT_EQ (shot.count (0xffffaa, { lightX[light], lightY[light], 18, 18 }, 90), 0) << "light " << light;
+}
+
+// The host taking over the transport greys START and STOP and takes the tempo
+// slider's thumb away; handing it back restores them.
+TEST (EditorEndToEnd, aHostTransportTakingOverDisablesTheTransportControls)
+{
+    EditorHost host (harness::pluginPath(), false);
+    ASSERT_TRUE (host.ready());
+    auto& window = *host.window;
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
+    window.idleFor (200);
+
+    const auto greyCaption = [&] (const Rect& r) { return window.screenshot().count (0x808080, r, 8) > 10; };
+    const Rect tempoThumbArea { tempoSlider.x, tempoSlider.y + 18, tempoSlider.width, tempoSlider.height - 18 };
+    const Image enabled = window.screenshot();
+    EXPECT_FALSE (greyCaption (startButton));
+    EXPECT_FALSE (greyCaption (stopButton));
+
+    host.plugin->updateTransport ([] (vsthost::Transport& t) { t.playing = true; });
+    EXPECT_TRUE (window.idleUntil ([&] { return greyCaption (startButton) && greyCaption (stopButton); }, 3000));
+    const Image disabled = window.screenshot();
+    EXPECT_GT (editortest::differingPixels (enabled, disabled, tempoThumbArea, 8), 50); // the thumb is gone
+
+    host.plugin->updateTransport ([] (vsthost::Transport& t) { t.playing = false; });
+    EXPECT_TRUE (window.idleUntil ([&] { return ! greyCaption (startButton) && ! greyCaption (stopButton); }, 3000));
+    EXPECT_EQ (editortest::differingPixels (enabled, window.screenshot(), tempoThumbArea, 8), 0);
+}
