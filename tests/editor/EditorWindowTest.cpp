@@ -376,15 +376,3 @@ TEST_F (EditorTest, eventsRacingTheEditorsLifetimeNeverReachADeletedEditor)
     sender.join();
     EXPECT_GT (sent.load(), 0);
 }
-
-TEST_F (EditorTest, ScratchSnapshot)
-{
-    processor->running = true;
-    auto& e = openEditor();
-    runMessages();
-    auto img = snapshot (e);
-    juce::File f ("/tmp/editor-snap.png");
-    f.deleteFile();
-    juce::FileOutputStream out (f);
-    juce::PNGImageFormat().writeImageToStream (img, out);
-}
