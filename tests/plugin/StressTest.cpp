@@ -11,6 +11,7 @@
 //   VORLEK_STRESS_SEED=N     run only seed N
 //   VORLEK_STRESS_BLOCKS=N   blocks per seed (default 4000, 800 under the sanitizers)
 
+#include "../../tools/common/SplitMix64.h"
 #include "PluginHarness.h"
 
 #include <algorithm>
@@ -60,26 +61,18 @@ namespace
         return fallback;
     }
 
-    // splitmix64: the same sequence on every platform and standard library.
-    class Random
+    // The same sequence on every platform and standard library.
+    class Random : public SplitMix64
     {
     public:
-        explicit Random (std::uint64_t seed) : state (seed) {}
-
-        std::uint64_t next()
-        {
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            return z ^ (z >> 31);
-        }
+        using SplitMix64::SplitMix64;
 
         int between (int low, int high) // inclusive
         {
             return low + (int) (next() % (std::uint64_t) ((long long) high - low + 1));
         }
 
-        double real (double low, double high) { return low + (high - low) * (double) (next() >> 11) * 0x1.0p-53; }
+        double real (double low, double high) { return low + (high - low) * unit(); }
         bool chance (double p) { return real (0.0, 1.0) < p; }
         std::uint8_t byte() { return (std::uint8_t) next(); }
 
@@ -88,9 +81,6 @@ namespace
         {
             return values[next() % N];
         }
-
-    private:
-        std::uint64_t state;
     };
 
     // Aborts the run, naming where it stood, when one step (a block, a

@@ -8,6 +8,7 @@
 // composited onto them one after another, a fine bristle grain goes over the
 // result, and the planes become colours whose mean is then set exactly.
 
+#include "../common/SplitMix64.h"
 #include "ImageGen.h"
 
 #include <algorithm>
@@ -17,30 +18,16 @@ namespace imagegen
 {
     namespace
     {
-        // splitmix64: small, and the same sequence on every platform.
-        class Random
+        // The same sequence on every platform.
+        class Random : public SplitMix64
         {
         public:
-            explicit Random (std::uint64_t seed) : state (seed) {}
-
-            std::uint64_t next()
-            {
-                std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-                z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-                z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-                return z ^ (z >> 31);
-            }
-
-            // Uniform in [0, 1).
-            double unit() { return (double) (next() >> 11) * (1.0 / 9007199254740992.0); }
+            using SplitMix64::SplitMix64;
 
             double between (double low, double high) { return low + (high - low) * unit(); }
 
             // Triangular in (-1, 1): small values more often than large ones.
             double centred() { return unit() - unit(); }
-
-        private:
-            std::uint64_t state;
         };
 
         std::uint64_t hash (std::int64_t a, std::int64_t b, std::uint64_t seed)

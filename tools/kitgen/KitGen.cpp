@@ -1,4 +1,5 @@
 #include "KitGen.h"
+#include "../common/SplitMix64.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,25 +13,14 @@ namespace kitgen
         constexpr double rate = (double) sampleRate;
 
         //==============================================================================
-        // splitmix64: small, fast, and the same sequence on every platform.
-        class Random
+        // The same sequence on every platform.
+        class Random : public SplitMix64
         {
         public:
-            explicit Random (std::uint64_t seed) : state (seed) {}
-
-            std::uint64_t next()
-            {
-                std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-                z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-                z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-                return z ^ (z >> 31);
-            }
+            using SplitMix64::SplitMix64;
 
             // Uniform in [-1, 1).
-            double bipolar() { return (double) (next() >> 11) * (2.0 / 9007199254740992.0) - 1.0; }
-
-        private:
-            std::uint64_t state;
+            double bipolar() { return 2.0 * unit() - 1.0; }
         };
 
         // White noise for two channels: a shared part and a small independent
