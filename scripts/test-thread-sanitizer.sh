@@ -15,15 +15,7 @@ jobs="${VORLEK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 "$root/scripts/setup.sh"
 
-flags="-O1 -g1 -DNDEBUG"
-cmake -S "$root" -B "$build_dir" \
-    -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DVORLEK_SANITIZE_THREAD=ON \
-    -DVORLEK_BUILD_TESTS=ON >/dev/null
+"$root/scripts/configure-sanitizers.sh" "$build_dir" thread
 
 mapfile -t targets < <(cmake --build "$build_dir" --target help | grep -oE '\beditor_[a-z_]+_tests\b' | sort -u)
 if [[ ${#targets[@]} -eq 0 ]]; then
@@ -34,6 +26,6 @@ echo "test-thread-sanitizer: building ${targets[*]}"
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
 
 # Options already in the environment come last and so take precedence.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/editor/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L editor -LE "display|tool"
