@@ -7,14 +7,17 @@ vorlek_add_editor_test(editor_window_tests
     EditorHandlersTest.cpp
     EditorEventsTest.cpp)
 
-# The audio thread with the editor open: heap calls and thread creation
-# counted. A binary of its own, because it replaces the allocator and
+# Heap calls and thread creation counted where the audio thread works: the
+# widgets' countdowns requested from another thread, and blocks with the
+# editor open. A binary of its own, because it replaces the allocator and
 # pthread_create.
 vorlek_add_editor_test(editor_allocation_tests
     ../common/AllocationCounter.h
     ../common/AllocationCounter.cpp
     ../common/ThreadCounter.h
     ../common/ThreadCounter.cpp
+    WidgetTestKit.h
+    WidgetAllocationTest.cpp
     EditorTestKit.h
     EditorAllocationTest.cpp)
 target_link_libraries(editor_allocation_tests PRIVATE ${CMAKE_DL_LIBS})

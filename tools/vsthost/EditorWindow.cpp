@@ -3,6 +3,7 @@
 
 #include "EditorWindow.h"
 
+#include <aeffectx.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -309,5 +310,30 @@ namespace vsthost
     {
         const Rect r = getScreenBounds();
         mouseMoveOnScreen (r.x + x, r.y + y);
+    }
+    bool EditorWindow::handOver (void* nativeHandle, std::string& error)
+    {
+        openedAtMs = clockMs();
+        if (plugin.dispatch (effEditOpen, 0, 0, nativeHandle) == 0)
+        {
+            error = "effEditOpen failed";
+            plugin.dispatch (effEditClose);
+            releaseWindow();
+            return false;
+        }
+
+        opened = true;
+        return true;
+    }
+
+    void EditorWindow::close()
+    {
+        if (! opened)
+            return;
+
+        // The plug-in's window goes first; it is a child of ours.
+        plugin.dispatch (effEditClose);
+        opened = false;
+        releaseWindow();
     }
 } // namespace vsthost

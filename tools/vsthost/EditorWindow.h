@@ -124,6 +124,8 @@ namespace vsthost
     private:
         struct Native;
 
+        // effEditOpen with the window's native handle; on failure the window goes.
+        bool handOver (void* nativeHandle, std::string& error);
         void releaseWindow();
         static double clockMs(); // steady clock
 

@@ -159,28 +159,7 @@ namespace vsthost
         UpdateWindow (n.window);
         Native::pump();
 
-        openedAtMs = clockMs();
-        if (plugin.dispatch (effEditOpen, 0, 0, (void*) n.window) == 0)
-        {
-            error = "effEditOpen failed";
-            plugin.dispatch (effEditClose);
-            releaseWindow();
-            return false;
-        }
-
-        opened = true;
-        return true;
-    }
-
-    void EditorWindow::close()
-    {
-        if (! opened)
-            return;
-
-        // The plug-in's window goes first; it is a child of ours.
-        plugin.dispatch (effEditClose);
-        opened = false;
-        releaseWindow();
+        return handOver ((void*) n.window, error);
     }
 
     void EditorWindow::releaseWindow()

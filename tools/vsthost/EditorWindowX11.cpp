@@ -177,28 +177,7 @@ namespace vsthost
         }
         XSync (n.display, False);
 
-        openedAtMs = clockMs();
-        if (plugin.dispatch (effEditOpen, 0, 0, (void*) (std::uintptr_t) n.window) == 0)
-        {
-            error = "effEditOpen failed";
-            plugin.dispatch (effEditClose);
-            releaseWindow();
-            return false;
-        }
-
-        opened = true;
-        return true;
-    }
-
-    void EditorWindow::close()
-    {
-        if (! opened)
-            return;
-
-        // The plug-in's window goes first; it is a child of ours.
-        plugin.dispatch (effEditClose);
-        opened = false;
-        releaseWindow();
+        return handOver ((void*) (std::uintptr_t) n.window, error);
     }
 
     void EditorWindow::releaseWindow()
