@@ -3,8 +3,8 @@
 // active editor), with the editor open and with none. Dense playing at
 // 120 BPM, sixteenth notes, low sensitivities (many timing lights, fills,
 // flashes). Each benchmark iteration is 10,000 blocks of 512 samples at
-// 44,100 Hz; the counters give the median, the 99th percentile and the worst
-// block.
+// 44,100 Hz; the counters give the median (of all blocks, and of the blocks
+// that send events), the 99th percentile and the worst block.
 
 #include "../../src/editor/VorlekEditor.h"
 #include "../../src/processor/VorlekAudioProcessor.h"
@@ -98,9 +98,10 @@ namespace
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
         std::mt19937 random (3);
-        std::vector<double> perBlock ((size_t) blocksPerRun);
+        std::vector<double> perBlock ((size_t) blocksPerRun), perBlockWithEvents;
+        perBlockWithEvents.reserve ((size_t) blocksPerRun);
         long long position = 0;
-        double median = 0, p99 = 0, worst = 0, eventsPerBlock = 0;
+        double median = 0, medianWithEvents = 0, p99 = 0, worst = 0, eventsPerBlock = 0;
 
         for (auto _ : state)
         {
@@ -109,8 +110,11 @@ namespace
             {
                 fillBlock (midi, position, random);
                 p.inEvents = {};
+                const long eventsBefore = p.events;
                 p.processBlock (audio, midi);
                 perBlock[(size_t) b] = std::chrono::duration<double, std::micro> (p.inEvents).count();
+                if (p.events != eventsBefore)
+                    perBlockWithEvents.push_back (perBlock[(size_t) b]);
                 position += blockSize;
 
                 // The message thread keeps up with the updates meanwhile.
@@ -120,12 +124,15 @@ namespace
 
             std::sort (perBlock.begin(), perBlock.end());
             median = perBlock[perBlock.size() / 2];
+            std::sort (perBlockWithEvents.begin(), perBlockWithEvents.end());
+            medianWithEvents = perBlockWithEvents.empty() ? 0.0 : perBlockWithEvents[perBlockWithEvents.size() / 2];
             p99 = perBlock[perBlock.size() * 99 / 100];
             worst = perBlock.back();
             eventsPerBlock = (double) p.events / blocksPerRun;
         }
 
         state.counters["median_us"] = median;
+        state.counters["median_us_of_blocks_with_events"] = medianWithEvents;
         state.counters["p99_us"] = p99;
         state.counters["worst_us"] = worst;
         state.counters["events_per_block"] = eventsPerBlock;
