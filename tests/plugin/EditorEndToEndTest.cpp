@@ -226,6 +226,58 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
     EXPECT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width < 500; }, 3000));
 }
 
+// The drum map's factor sliders report a drag once, at its release: while
+// the mouse is held nothing is auditioned (a factor is stored and auditioned
+// together); the release auditions the piece once, and the factor it stored
+// is the one the next audition uses.
+TEST (EditorEndToEnd, aFactorDragAuditionsOnlyOnRelease)
+{
+    EditorHost host (harness::pluginPath(), false, 120.0, [] (vsthost::Plugin& p) { restore (p, { { "DRMK", (std::uint32_t) -1 } }); });
+    ASSERT_TRUE (host.ready());
+    auto& window = *host.window;
+    ASSERT_TRUE (host.open());
+    ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
+
+    window.click (drumMapButton.x + 70, drumMapButton.y + 12);
+    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width >= 500; }, 3000));
+    const Rect map = editortest::largestPopup (window);
+    window.idleFor (200);
+    host.audio->take();
+
+    // The open hi-hat's slider (row 3): pressed near its left end, dragged
+    // towards the middle, held.
+    const int rowY = map.y + 50 + 30 * 3 + 12;
+    window.mouseMoveOnScreen (map.x + 360, rowY);
+    window.mouseDown();
+    window.mouseMoveOnScreen (map.x + 375, rowY);
+    window.mouseMoveOnScreen (map.x + 390, rowY);
+    window.idleFor (400);
+    EXPECT_EQ (drumNoteOns (host.audio->take()), 0) << "auditioned during the drag";
+
+    window.mouseUp();
+    window.idleFor (400);
+    const auto released = host.audio->take();
+    ASSERT_EQ (drumNoteOns (released), 1);
+    const auto& audition = *std::find_if (released.midi.begin(), released.midi.end(), harness::isDrumNoteOn);
+    EXPECT_EQ (audition.bytes[1], 46);
+    EXPECT_GT (audition.bytes[2], 0);
+    EXPECT_LT (audition.bytes[2], 127);
+
+    // The next note of the row auditions at the same, stored, factor.
+    window.clickOnScreen (map.x + 250, rowY);
+    ASSERT_TRUE (window.idleUntil ([&] { return window.popups().size() >= 2; }, 3000));
+    window.idleFor (400);
+    host.audio->take();
+    window.pressKey (vsthost::EditorWindow::Key::down);
+    window.pressKey (vsthost::EditorWindow::Key::enter);
+    window.idleFor (400);
+    const auto next = host.audio->take();
+    ASSERT_EQ (drumNoteOns (next), 1);
+    const auto& second = *std::find_if (next.midi.begin(), next.midi.end(), harness::isDrumNoteOn);
+    EXPECT_EQ (second.bytes[1], 47);
+    EXPECT_EQ (second.bytes[2], audition.bytes[2]);
+}
+
 namespace
 {
     // The cells of the row of 8 (resolution 2) in a screenshot.
