@@ -78,6 +78,21 @@ namespace
     }
 
     bool sunkenNow (EditorHost& host, const Rect& r) { return editortest::looksSunken (host.window->screenshot(), r); }
+
+    // The drum map window's content (521 x 424) on the screen: the window's
+    // area less its frame and title bar where the system draws them (Windows;
+    // an X server without a window manager draws none).
+    constexpr int drumMapWidth = 521, drumMapHeight = 424;
+
+    bool findDrumMap (vsthost::EditorWindow& window, Rect& content)
+    {
+        const Rect w = editortest::largestPopup (window);
+        if (w.width < drumMapWidth || w.height < drumMapHeight)
+            return false;
+        const int frame = (w.width - drumMapWidth) / 2;
+        content = { w.x + frame, w.y + w.height - drumMapHeight - frame, drumMapWidth, drumMapHeight };
+        return true;
+    }
 } // namespace
 
 // The textured editor: the background and the four images where no child
@@ -192,10 +207,8 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
 
     // The drum map button has appeared; it opens the drum map window.
     window.click (drumMapButton.x + 70, drumMapButton.y + 12);
-    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width >= 500; }, 3000));
-    const Rect map = editortest::largestPopup (window);
-    EXPECT_EQ (map.width, 521);
-    EXPECT_EQ (map.height, 424);
+    Rect map;
+    ASSERT_TRUE (window.idleUntil ([&] { return findDrumMap (window, map); }, 3000));
 
     // Stop the drums, so that only auditions leave.
     window.click (stopButton.x + 60, stopButton.y + 12);
@@ -223,7 +236,7 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
 
     // Escape closes the drum map window.
     window.pressKey (vsthost::EditorWindow::Key::escape);
-    EXPECT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width < 500; }, 3000));
+    EXPECT_TRUE (window.idleUntil ([&] { return ! findDrumMap (window, map); }, 3000));
 }
 
 // The drum map's factor sliders report a drag once, at its release: while
@@ -239,8 +252,8 @@ TEST (EditorEndToEnd, aFactorDragAuditionsOnlyOnRelease)
     ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
 
     window.click (drumMapButton.x + 70, drumMapButton.y + 12);
-    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).width >= 500; }, 3000));
-    const Rect map = editortest::largestPopup (window);
+    Rect map;
+    ASSERT_TRUE (window.idleUntil ([&] { return findDrumMap (window, map); }, 3000));
     window.idleFor (200);
     host.audio->take();
 
