@@ -1,7 +1,7 @@
 #include "MidiDrumMapComponent.h"
 
-#include "../processor/Kit.h"
 #include "../engine/SafeMath.h"
+#include "../processor/Kit.h"
 #include "../processor/VorlekAudioProcessor.h"
 
 namespace

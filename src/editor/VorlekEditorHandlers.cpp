@@ -175,15 +175,9 @@ void VorlekEditor::applyPendingResolution()
 {
     resetProgressionBars();
 
-    auto& p = getVorlekProcessor();
-    const int pending = p.getPendingResolution();
-    if (pending == 0 || p.running.load (relaxed) || p.hostSynced.load (relaxed))
-        return;
-
-    p.resolution.store (pending, relaxed);
-    p.tempoChanged.store (true, std::memory_order_release);
-    p.onResolutionChanged();
-    p.pendingResolution.store (0, relaxed);
+    // Applied now when the grid is idle; otherwise it stays pending.
+    if (const int pending = getVorlekProcessor().getPendingResolution(); pending != 0)
+        applyChosenResolution (pending);
 }
 
 void VorlekEditor::resetProgressionBars()
@@ -297,8 +291,7 @@ void VorlekEditor::showGridPosition (int positionIn32nds)
         return;
 
     const auto firstCell = (int) (row - progressionBars.data());
-    const auto paint = [&] (int cell, std::uint32_t colour)
-    {
+    const auto paint = [&] (int cell, std::uint32_t colour) {
         row[cell]->colour.store (colour, relaxed);
         updateRelay->requestCellUpdate (firstCell + cell);
     };

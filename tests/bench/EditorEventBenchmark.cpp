@@ -44,12 +44,30 @@ namespace
             ++events;
         }
 
-        void onResolutionChanged() override { timed ([this] { VorlekAudioProcessor::onResolutionChanged(); }); }
-        void onGridPosition (int p, int r) override { timed ([&] { VorlekAudioProcessor::onGridPosition (p, r); }); }
-        void onFillCountdown (int s) override { timed ([&] { VorlekAudioProcessor::onFillCountdown (s); }); }
-        void onTimingLight (int c) override { timed ([&] { VorlekAudioProcessor::onTimingLight (c); }); }
-        void onFlashAll() override { timed ([this] { VorlekAudioProcessor::onFlashAll(); }); }
-        void onSensitivityFlash (int w) override { timed ([&] { VorlekAudioProcessor::onSensitivityFlash (w); }); }
+        void onResolutionChanged() override
+        {
+            timed ([this] { VorlekAudioProcessor::onResolutionChanged(); });
+        }
+        void onGridPosition (int p, int r) override
+        {
+            timed ([&] { VorlekAudioProcessor::onGridPosition (p, r); });
+        }
+        void onFillCountdown (int s) override
+        {
+            timed ([&] { VorlekAudioProcessor::onFillCountdown (s); });
+        }
+        void onTimingLight (int c) override
+        {
+            timed ([&] { VorlekAudioProcessor::onTimingLight (c); });
+        }
+        void onFlashAll() override
+        {
+            timed ([this] { VorlekAudioProcessor::onFlashAll(); });
+        }
+        void onSensitivityFlash (int w) override
+        {
+            timed ([&] { VorlekAudioProcessor::onSensitivityFlash (w); });
+        }
     };
 
     void runMessages()

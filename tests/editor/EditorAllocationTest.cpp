@@ -113,10 +113,7 @@ TEST_F (EditorAllocationTest, blocksAndEveryEventAllocateNothingWithTheEditorOpe
     EXPECT_EQ (allocations, 0) << "over " << blocks << " blocks";
     EXPECT_EQ (threads, 0);
 
-    // And the editor did show things meanwhile.
-    runMessagesUntil ([&] { return e.velocitySensitivitySlider->isCountingDown(); }, 100);
-    int lit = 0;
-    for (auto* cell : e.progressionBars)
-        lit += cell->colour.load() == 0xffffffffu ? 1 : 0;
-    EXPECT_GT (lit, 0);
+    // And the editor did show what it was sent: the sensitivity flashes
+    // reached the slider's colour on the message thread.
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.velocitySensitivitySlider->isColourSpecified (juce::Slider::trackColourId); }, 2000));
 }

@@ -76,7 +76,14 @@ TEST_F (DrumMapTest, rowsNamePiecesAndOfferEveryNote)
     }
 
     const std::pair<int, const char*> items[] = {
-        { 1, "0(C-2)" }, { 2, "1" }, { 12, "11" }, { 13, "12(C-1)" }, { 25, "24(C0)" }, { 61, "60(C3)" }, { 121, "120(C8)" }, { 128, "127" },
+        { 1, "0(C-2)" },
+        { 2, "1" },
+        { 12, "11" },
+        { 13, "12(C-1)" },
+        { 25, "24(C0)" },
+        { 61, "60(C3)" },
+        { 121, "120(C8)" },
+        { 128, "127" },
     };
     for (const auto& [id, text] : items)
         EXPECT_EQ (m.noteBoxes[0]->getItemText (id - 1), juce::String (text)) << id;

@@ -163,7 +163,7 @@ TEST_F (EventTest, withTheWholeGroupFlashingTheLightClosestToDarkIsRearmed)
         int duration;
     };
     const Case cases[] = {
-        { LightCode::stepLate, 10, { 300, 300, 450 }, 10, 500 },    // a tie keeps the lower light
+        { LightCode::stepLate, 10, { 300, 300, 450 }, 10, 500 }, // a tie keeps the lower light
         { LightCode::outsideEarly, 0, { 75, 50, 50 }, 1, 100 },
         { LightCode::halfStepEarly, 7, { 400, 450, 125 }, 9, 500 },
     };

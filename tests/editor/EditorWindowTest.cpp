@@ -60,10 +60,32 @@ namespace
     };
 
     const juce::Point<int> lightPositions[] = {
-        { 145, 229 }, { 145, 244 }, { 145, 259 }, { 175, 234 }, { 210, 229 }, { 210, 244 }, { 210, 259 },
-        { 245, 229 }, { 245, 244 }, { 245, 259 }, { 300, 229 }, { 300, 244 }, { 300, 259 }, { 330, 234 },
-        { 355, 224 }, { 355, 239 }, { 355, 254 }, { 385, 224 }, { 385, 239 }, { 385, 254 }, { 410, 229 },
-        { 410, 244 }, { 410, 259 }, { 450, 229 }, { 450, 244 }, { 450, 259 },
+        { 145, 229 },
+        { 145, 244 },
+        { 145, 259 },
+        { 175, 234 },
+        { 210, 229 },
+        { 210, 244 },
+        { 210, 259 },
+        { 245, 229 },
+        { 245, 244 },
+        { 245, 259 },
+        { 300, 229 },
+        { 300, 244 },
+        { 300, 259 },
+        { 330, 234 },
+        { 355, 224 },
+        { 355, 239 },
+        { 355, 254 },
+        { 385, 224 },
+        { 385, 239 },
+        { 385, 254 },
+        { 410, 229 },
+        { 410, 244 },
+        { 410, 259 },
+        { 450, 229 },
+        { 450, 244 },
+        { 450, 259 },
     };
 } // namespace
 
@@ -232,10 +254,10 @@ TEST_F (EditorTest, openingStateFollowsTheTransport)
         bool startOn, stopOn, transportEnabled;
     };
     const Case cases[] = {
-        { true, false, false, true, false },  // the host drives: START, STOP and tempo disabled, STOP on
-        { true, true, false, true, false },   // host sync takes precedence over running
-        { false, true, true, false, true },   // running on its own tempo: START on
-        { false, false, false, true, true },  // neither: STOP on
+        { true, false, false, true, false }, // the host drives: START, STOP and tempo disabled, STOP on
+        { true, true, false, true, false },  // host sync takes precedence over running
+        { false, true, true, false, true },  // running on its own tempo: START on
+        { false, false, false, true, true }, // neither: STOP on
     };
 
     for (const auto& c : cases)

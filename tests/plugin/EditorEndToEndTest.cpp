@@ -133,8 +133,7 @@ TEST (EditorEndToEnd, theScreenshotShowsTheTexturedEditor)
     }
 
     // Areas with no child on them (the lights over the logo are hidden).
-    const Rect uncovered[] = { { 290, 4, 124, 40 }, { 0, 30, 12, 150 }, logoArea, { 4, 44, 121, 25 }, { 12, 139, 97, 25 },
-                               { 20, 180, 88, 25 }, { 140, 100, 160, 18 } };
+    const Rect uncovered[] = { { 290, 4, 124, 40 }, { 0, 30, 12, 150 }, logoArea, { 4, 44, 121, 25 }, { 12, 139, 97, 25 }, { 20, 180, 88, 25 }, { 140, 100, 160, 18 } };
     for (const auto& r : uncovered)
     {
         int differing = 0;

@@ -6,8 +6,8 @@
 #include "VorlekTypes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 using harness::control;
 using harness::floatBits;

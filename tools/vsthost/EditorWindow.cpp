@@ -161,7 +161,10 @@ namespace vsthost
             {
                 const int a = i >= 4 ? row[i - 4] : 0, b = above != nullptr ? above[i] : 0;
                 const int c = (i >= 4 && above != nullptr) ? above[i - 4] : 0;
-                const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth (a, b, c) : 0;
+                const int predicted = filter == 1 ? a : filter == 2 ? b
+                                                    : filter == 3   ? (a + b) / 2
+                                                    : filter == 4   ? paeth (a, b, c)
+                                                                    : 0;
                 row[i] = (unsigned char) (row[i] + predicted);
             }
         }

@@ -258,7 +258,8 @@ namespace vsthost
         for (auto& input : inputs)
         {
             input.type = INPUT_KEYBOARD;
-            input.ki.wVk = (WORD) (key == Key::escape ? VK_ESCAPE : key == Key::down ? VK_DOWN : VK_RETURN);
+            input.ki.wVk = (WORD) (key == Key::escape ? VK_ESCAPE : key == Key::down ? VK_DOWN
+                                                                                     : VK_RETURN);
         }
         inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
         SendInput (2, inputs, sizeof (INPUT));

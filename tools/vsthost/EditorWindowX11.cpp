@@ -292,7 +292,8 @@ namespace vsthost
         auto& n = *native;
         if (! n.hasXTest)
             return;
-        const KeyCode code = XKeysymToKeycode (n.display, key == Key::escape ? XK_Escape : key == Key::down ? XK_Down : XK_Return);
+        const KeyCode code = XKeysymToKeycode (n.display, key == Key::escape ? XK_Escape : key == Key::down ? XK_Down
+                                                                                                            : XK_Return);
         XTestFakeKeyEvent (n.display, code, True, CurrentTime);
         XTestFakeKeyEvent (n.display, code, False, CurrentTime);
         n.sent();
