@@ -31,39 +31,7 @@ namespace
         { 12, 16, 11, { 232, 244, 256, 268, 288, 300, 312, 324, 344, 356, 368, 380, 400, 412, 424, 436 } },
     };
 
-    // The timing lights, 18 x 18 each, over the logo. Each lies a whole
-    // number of dot pitches (5 pixels) away from the logo's corner, so its
-    // own dots cover a 3 x 3 block of the logo's dots.
     constexpr int lightSize = 18;
-    constexpr juce::Point<int> logoPosition { 140, 224 };
-    constexpr juce::Point<int> lightPositions[VorlekEditor::numLights] = {
-        { 145, 229 },
-        { 145, 244 },
-        { 145, 259 },
-        { 175, 234 },
-        { 210, 229 },
-        { 210, 244 },
-        { 210, 259 },
-        { 245, 229 },
-        { 245, 244 },
-        { 245, 259 },
-        { 300, 229 },
-        { 300, 244 },
-        { 300, 259 },
-        { 330, 234 },
-        { 355, 224 },
-        { 355, 239 },
-        { 355, 254 },
-        { 385, 224 },
-        { 385, 239 },
-        { 385, 254 },
-        { 410, 229 },
-        { 410, 244 },
-        { 410, 259 },
-        { 450, 229 },
-        { 450, 244 },
-        { 450, 259 },
-    };
 
     constexpr juce::uint32 comboButtonColour = 0xffa0a000;
 

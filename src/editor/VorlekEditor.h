@@ -62,6 +62,40 @@ public:
     static constexpr int numCells = 28;
     static constexpr int numLights = 26;
 
+    // Where the logo is drawn, and the timing lights (18 x 18 each) over it,
+    // in creation order. Each light lies a whole number of dot pitches
+    // (5 pixels) away from the logo's corner, so its own dots cover a 3 x 3
+    // block of the logo's dots.
+    static constexpr juce::Point<int> logoPosition { 140, 224 };
+    static constexpr juce::Point<int> lightPositions[numLights] = {
+        { 145, 229 },
+        { 145, 244 },
+        { 145, 259 },
+        { 175, 234 },
+        { 210, 229 },
+        { 210, 244 },
+        { 210, 259 },
+        { 245, 229 },
+        { 245, 244 },
+        { 245, 259 },
+        { 300, 229 },
+        { 300, 244 },
+        { 300, 259 },
+        { 330, 234 },
+        { 355, 224 },
+        { 355, 239 },
+        { 355, 254 },
+        { 385, 224 },
+        { 385, 239 },
+        { 385, 254 },
+        { 410, 229 },
+        { 410, 244 },
+        { 410, 259 },
+        { 450, 229 },
+        { 450, 244 },
+        { 450, 259 },
+    };
+
     explicit VorlekEditor (VorlekAudioProcessor& processor);
     ~VorlekEditor() override;
 

@@ -3,6 +3,7 @@
 // right colour and direction, a logo on the timing lights' dot grid, and
 // captions in black ink.
 
+#include "../../src/editor/VorlekEditor.h"
 #include "ImageGen.h"
 
 #include <VorlekResources.h>
@@ -36,38 +37,6 @@ namespace
     };
 
     constexpr ExpectedImage expectedCaptions[] = { expectedImages[2], expectedImages[3], expectedImages[4] };
-
-    // The logo's place in the editor and the 26 timing lights (18 x 18 each)
-    // drawn over it, in editor coordinates.
-    constexpr int logoX = 140, logoY = 224;
-    constexpr std::array<std::array<int, 2>, 26> lightPositions { {
-        { 145, 229 },
-        { 145, 244 },
-        { 145, 259 },
-        { 175, 234 },
-        { 210, 229 },
-        { 210, 244 },
-        { 210, 259 },
-        { 245, 229 },
-        { 245, 244 },
-        { 245, 259 },
-        { 300, 229 },
-        { 300, 244 },
-        { 300, 259 },
-        { 330, 234 },
-        { 355, 224 },
-        { 355, 239 },
-        { 355, 254 },
-        { 385, 224 },
-        { 385, 239 },
-        { 385, 254 },
-        { 410, 229 },
-        { 410, 244 },
-        { 410, 259 },
-        { 450, 229 },
-        { 450, 244 },
-        { 450, 259 },
-    } };
 
     struct Resource
     {
@@ -359,10 +328,11 @@ TEST (EditorImages, EveryLightCoversInkOfTheLogo)
     const auto image = decode ("logo_png");
     ASSERT_TRUE (image.isValid());
 
-    for (size_t light = 0; light < lightPositions.size(); ++light)
+    for (int light = 0; light < VorlekEditor::numLights; ++light)
     {
         SCOPED_TRACE ("light " + std::to_string (light));
-        const int ox = lightPositions[light][0] - logoX, oy = lightPositions[light][1] - logoY;
+        const auto offset = VorlekEditor::lightPositions[light] - VorlekEditor::logoPosition;
+        const int ox = offset.x, oy = offset.y;
         ASSERT_EQ (ox % 5, 0);
         ASSERT_EQ (oy % 5, 0);
         ASSERT_TRUE (ox >= 0 && oy >= 0 && ox + 18 <= image.getWidth() && oy + 18 <= image.getHeight());

@@ -93,6 +93,22 @@ namespace
         content = { w.x + frame, w.y + w.height - drumMapHeight - frame, drumMapWidth, drumMapHeight };
         return true;
     }
+
+    // In the drum map's note box at screen height y: the menu opens on the
+    // note the box shows; the down key and Enter choose the next note. The
+    // output of the moments that follow.
+    vsthost::Rendered chooseNextNote (EditorHost& host, const Rect& map, int y)
+    {
+        auto& window = *host.window;
+        window.clickOnScreen (map.x + 250, y);
+        EXPECT_TRUE (window.idleUntil ([&] { return window.popups().size() >= 2; }, 3000));
+        window.idleFor (400);
+        host.audio->take();
+        window.pressKey (vsthost::EditorWindow::Key::down);
+        window.pressKey (vsthost::EditorWindow::Key::enter);
+        window.idleFor (400);
+        return host.audio->take();
+    }
 } // namespace
 
 // The textured editor: the background and the four images where no child
@@ -217,15 +233,7 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
     // The open hi-hat's note box (row 3): its menu opens on the note it
     // shows; the down key and Enter choose the next note, 47, which
     // auditions the piece.
-    const int rowY = 50 + 30 * 3 + 12;
-    window.clickOnScreen (map.x + 250, map.y + rowY);
-    ASSERT_TRUE (window.idleUntil ([&] { return window.popups().size() >= 2; }, 3000));
-    window.idleFor (400);
-    host.audio->take();
-    window.pressKey (vsthost::EditorWindow::Key::down);
-    window.pressKey (vsthost::EditorWindow::Key::enter);
-    window.idleFor (400);
-    const auto auditioned = host.audio->take();
+    const auto auditioned = chooseNextNote (host, map, map.y + 50 + 30 * 3 + 12);
 
     std::vector<vsthost::MidiEvent> ons;
     std::copy_if (auditioned.midi.begin(), auditioned.midi.end(), std::back_inserter (ons), harness::isDrumNoteOn);
@@ -276,14 +284,7 @@ TEST (EditorEndToEnd, aFactorDragAuditionsOnlyOnRelease)
     EXPECT_LT (audition.bytes[2], 127);
 
     // The next note of the row auditions at the same, stored, factor.
-    window.clickOnScreen (map.x + 250, rowY);
-    ASSERT_TRUE (window.idleUntil ([&] { return window.popups().size() >= 2; }, 3000));
-    window.idleFor (400);
-    host.audio->take();
-    window.pressKey (vsthost::EditorWindow::Key::down);
-    window.pressKey (vsthost::EditorWindow::Key::enter);
-    window.idleFor (400);
-    const auto next = host.audio->take();
+    const auto next = chooseNextNote (host, map, rowY);
     ASSERT_EQ (drumNoteOns (next), 1);
     const auto& second = *std::find_if (next.midi.begin(), next.midi.end(), harness::isDrumNoteOn);
     EXPECT_EQ (second.bytes[1], 47);
