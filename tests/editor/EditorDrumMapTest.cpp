@@ -125,28 +125,9 @@ TEST_F (DrumMapTest, anAuditionWaitsForABlockInProgress)
     auto& m = map();
     processor->prepareToPlay (44100.0, 512);
 
-    std::atomic<bool> holding { false }, release { false };
-    std::thread block ([&] {
-        const juce::ScopedLock lock (processor->getCallbackLock());
-        holding = true;
-        while (! release)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    });
-    while (! holding)
-        std::this_thread::yield();
-
-    std::atomic<bool> auditioned { false };
-    std::thread releaser ([&] {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        EXPECT_FALSE (auditioned.load());
-        release = true;
-    });
-
-    m.noteBoxes[2]->setSelectedId (44, juce::sendNotificationSync);
-    auditioned = true;
-
-    releaser.join();
-    block.join();
+    EXPECT_TRUE (waitsForABlockInProgress (
+        *processor, [&] { m.noteBoxes[2]->setSelectedId (44, juce::sendNotificationSync); },
+        [&] { EXPECT_TRUE (processor->hits.empty()); }));
     EXPECT_EQ (processor->hits, (std::vector<Hit> { { 2, 127 } }));
     EXPECT_EQ (processor->drumMapNote[2].load(), 43);
 }

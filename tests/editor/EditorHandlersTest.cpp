@@ -197,26 +197,9 @@ TEST_F (HandlerTest, theKitReloadHoldsBlocksOff)
     e.drumKitComboBox->setSelectedId (KitMode::midiOutput, juce::sendNotificationSync);
 
     // A block in progress delays the change until it ends.
-    std::atomic<bool> holding { false }, release { false }, changed { false };
-    std::thread block ([&] {
-        const juce::ScopedLock lock (processor->getCallbackLock());
-        holding = true;
-        while (! release)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    });
-    while (! holding)
-        std::this_thread::yield();
-    std::thread releaser ([&] {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        EXPECT_EQ (processor->kitMode.load(), KitMode::midiOutput);
-        EXPECT_FALSE (changed.load());
-        release = true;
-    });
-
-    e.drumKitComboBox->setSelectedId (KitMode::internalKit, juce::sendNotificationSync);
-    changed = true;
-    releaser.join();
-    block.join();
+    EXPECT_TRUE (waitsForABlockInProgress (
+        *processor, [&] { e.drumKitComboBox->setSelectedId (KitMode::internalKit, juce::sendNotificationSync); },
+        [&] { EXPECT_EQ (processor->kitMode.load(), KitMode::midiOutput); }));
     EXPECT_EQ (processor->kitMode.load(), KitMode::internalKit);
 }
 

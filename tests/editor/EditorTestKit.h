@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -96,6 +97,31 @@ namespace editortest
             runMessages();
         }
     };
+
+    // Runs `action` on this thread while another thread holds the processor's
+    // callback lock, as a block in progress does, for 50 ms; `whileHeld`
+    // runs on that other thread just before it lets go. True when the action
+    // returned only after the lock was let go.
+    template <typename Action, typename Check>
+    bool waitsForABlockInProgress (VorlekAudioProcessor& p, Action&& action, Check&& whileHeld)
+    {
+        std::atomic<bool> holding { false }, released { false }, actionDone { false }, doneWhileHeld { false };
+        std::thread block ([&] {
+            const juce::ScopedLock lock (p.getCallbackLock());
+            holding = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            whileHeld();
+            doneWhileHeld = actionDone.load();
+            released = true;
+        });
+        while (! holding)
+            std::this_thread::yield();
+
+        action();
+        actionDone = true;
+        block.join();
+        return released && ! doneWhileHeld;
+    }
 
     // Paints a component (with its children) into an ARGB image.
     inline juce::Image snapshot (juce::Component& c)
