@@ -255,17 +255,6 @@ VorlekEditor::VorlekEditor (VorlekAudioProcessor& p)
     drumKitComboBox->setColour (juce::ComboBox::buttonColourId, juce::Colour (comboButtonColour));
 
     auto& vorlek = getVorlekProcessor();
-    if (vorlek.hostSynced.load (std::memory_order_relaxed))
-    {
-        startButton->setEnabled (false);
-        stopButton->setEnabled (false);
-        tempoSlider->setEnabled (false);
-    }
-    else if (vorlek.running.load (std::memory_order_relaxed))
-    {
-        startButton->setToggleState (true, juce::dontSendNotification);
-    }
-
     drumKitComboBox->addItem ("Internal drum kit", KitMode::internalKit);
     if (vorlek.wrapperType != juce::AudioProcessor::wrapperType_AudioUnit)
     {
@@ -276,8 +265,9 @@ VorlekEditor::VorlekEditor (VorlekAudioProcessor& p)
     drumMapComponent = new MidiDrumMapComponent (vorlek);
     drumMapWindow.setContentOwned (drumMapComponent, true);
 
+    // Last: events reach the editor from here on, and what happened while it
+    // was built is read from the processor.
     startEventChannel();
-    refreshFromProcessor();
 }
 
 VorlekEditor::~VorlekEditor()
@@ -287,7 +277,7 @@ VorlekEditor::~VorlekEditor()
     stopEventChannel();
 
     // The children, in stacking order; each pointer is cleared before its
-    // object goes. A flashing light or slider waits for its countdown.
+    // object goes. A flashing light or slider ends its countdown at once.
     volumeSlider.reset();
     tempoSlider.reset();
     hiHatComboBox.reset();

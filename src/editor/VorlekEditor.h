@@ -156,10 +156,14 @@ private:
     std::unique_ptr<AsyncProgressBarDisplayUpdater> progressBarDisplayUpdater;
     std::unique_ptr<UpdateRelay> updateRelay;
 
-    // Message thread: the channel opens at the end of construction, and
-    // closes first in the destructor, once no sender is inside the handler.
+    // Message thread: the channel opens as the last step of construction
+    // (the editor publishes itself to the processor, then brings itself up
+    // to date), and closes first in the destructor, once no sender is inside
+    // the handler.
     void startEventChannel();
     void stopEventChannel();
+    // START, STOP and the tempo slider as the processor's state has them.
+    void showTransportState();
 
     // A resolution chosen in the editor: applied at once while the grid is
     // idle, else left pending for the engine's next beat start.

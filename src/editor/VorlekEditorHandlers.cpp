@@ -524,15 +524,41 @@ void VorlekEditor::startEventChannel()
     progressBarDisplayUpdater = std::make_unique<AsyncProgressBarDisplayUpdater> (*this);
     updateRelay = std::make_unique<UpdateRelay> (*this);
     updateRelay->startThread();
+
+    // Events sent before this were dropped: what they would have shown is
+    // read from the processor after publishing, so that nothing falls between
+    // the two. An event that comes meanwhile only queues an update, which
+    // reads the same state again.
+    getVorlekProcessor().publishEditor (*this);
+
+    showTransportState();
+    refreshFromProcessor();
+    progressBarDisplayUpdater->triggerAsyncUpdate();
 }
 
 void VorlekEditor::stopEventChannel()
 {
-    auto& p = getVorlekProcessor();
-    p.editorBeingDeleted (this);
-    p.waitForEditorEventSenders();
+    getVorlekProcessor().withdrawEditor (*this);
 
     updateRelay.reset();
     startStopButtonEnabler->cancelPendingUpdate();
     progressBarDisplayUpdater->cancelPendingUpdate();
+}
+
+void VorlekEditor::showTransportState()
+{
+    auto& p = getVorlekProcessor();
+
+    // While the host drives the grid, START, STOP and the tempo are its own
+    // (STOP stays on); otherwise START shows whether the grid runs.
+    if (p.hostSynced.load (relaxed))
+    {
+        startButton->setEnabled (false);
+        stopButton->setEnabled (false);
+        tempoSlider->setEnabled (false);
+    }
+    else if (p.running.load (relaxed))
+    {
+        startButton->setToggleState (true, juce::dontSendNotification);
+    }
 }

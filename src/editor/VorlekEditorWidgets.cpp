@@ -36,7 +36,7 @@ VorlekEditor::FlashLight::FlashLight()
 
 VorlekEditor::FlashLight::~FlashLight()
 {
-    countdown.stopThreadAfterCountdown (*this);
+    countdown.stopThread (*this);
 }
 
 int VorlekEditor::FlashLight::durationOf (int lightCode) noexcept
@@ -71,6 +71,8 @@ void VorlekEditor::FlashLight::run()
 
             triggerAsyncUpdate();
             wait (countdownStep);
+            if (threadShouldExit())
+                return false;
             remaining.fetch_sub (countdownStep, std::memory_order_relaxed);
         }
 
@@ -151,7 +153,7 @@ VorlekEditor::FlashSlider::FlashSlider (const juce::String& name)
 
 VorlekEditor::FlashSlider::~FlashSlider()
 {
-    countdown.stopThreadAfterCountdown (*this);
+    countdown.stopThread (*this);
 }
 
 void VorlekEditor::FlashSlider::flash (bool isCombined) noexcept
@@ -170,6 +172,8 @@ void VorlekEditor::FlashSlider::run()
         {
             triggerAsyncUpdate();
             wait (countdownStep);
+            if (threadShouldExit())
+                return false;
             remaining.fetch_sub (countdownStep, std::memory_order_relaxed);
             countdown.takeRequest();
         } while (remaining.load (std::memory_order_relaxed) > 0);

@@ -40,7 +40,9 @@ public:
     // Countdown thread: the whole of run(). Sleeps between countdowns and
     // calls countDown() for each request; calls it again while it returns
     // true (it noticed a re-arm itself) or while a request arrived after its
-    // last test. Returns when the thread is asked to exit while idle.
+    // last test. Returns when the thread is asked to exit: at once when idle,
+    // and when the countdown in progress has seen the request (countDown()
+    // leaves its loop as soon as threadShouldExit() is true).
     template <typename CountDown>
     void runThread (const juce::Thread& thread, CountDown&& countDown)
     {
@@ -50,7 +52,8 @@ public:
             do
             {
                 again = countDown();
-            } while (again || ! tryFinish());
+            } while (! thread.threadShouldExit() && (again || ! tryFinish()));
+            // Asked to exit mid-countdown: waitForRequest says so next.
         }
 
         ended.store (true);
@@ -58,18 +61,18 @@ public:
     }
 
     // Countdown thread: sleeps until a countdown is requested (true) or the
-    // thread is asked to exit while idle (false).
+    // thread is asked to exit (false, whether a request is pending or not).
     bool waitForRequest (const juce::Thread& thread) const noexcept
     {
         for (;;)
         {
             const auto ticket = wake.prepareWait();
 
-            if (state.load() != idle)
-                return true;
-
             if (thread.threadShouldExit())
                 return false;
+
+            if (state.load() != idle)
+                return true;
 
             wake.wait (ticket);
         }
@@ -89,17 +92,18 @@ public:
 
     // Owner's destructor (message thread), for a thread whose run() is
     // runThread(): asks the thread to exit and waits until it has ended. A
-    // countdown in progress runs out first; the countdown itself never looks
-    // at the exit request.
-    void stopThreadAfterCountdown (juce::Thread& thread) noexcept
+    // countdown in progress ends at once: the thread is woken from its pause
+    // (the rest of the fade would never be seen, as the widget is going).
+    void stopThread (juce::Thread& thread) noexcept
     {
         thread.signalThreadShouldExit();
+        thread.notify();
         wake.signal();
 
         // Not juce::Thread::stopThread() alone: it polls every 2 ms (a whole
-        // timer tick on Windows) and would cut the countdown's current 25 ms
-        // pause short. Sleep until run() has returned instead; after that the
-        // thread only closes its handle.
+        // timer tick on Windows), which adds up over the editor's 28 widgets.
+        // Sleep until run() has returned instead; after that the thread only
+        // closes its handle.
         if (thread.isThreadRunning())
         {
             for (;;)
@@ -162,7 +166,7 @@ class VorlekEditor::FlashLight : public juce::Component,
 {
 public:
     FlashLight();
-    // Waits until a countdown in progress has run out (at most one duration).
+    // Ends a countdown in progress at once and waits for the thread to end.
     ~FlashLight() override;
 
     // Message thread.
@@ -206,7 +210,7 @@ class VorlekEditor::FlashSlider : public juce::Slider,
 {
 public:
     explicit FlashSlider (const juce::String& name);
-    // Waits until a countdown in progress has run out (at most 2000 ms).
+    // Ends a countdown in progress at once and waits for the thread to end.
     ~FlashSlider() override;
 
     // Message thread.

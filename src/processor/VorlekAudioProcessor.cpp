@@ -261,17 +261,28 @@ void VorlekAudioProcessor::applyResolution (int newResolution)
 
 void VorlekAudioProcessor::sendEditorEvent (int code, bool highlighted)
 {
-    // Counted in before the editor is looked up, so that an editor that is
-    // withdrawn after the lookup waits for this call (waitForEditorEventSenders).
+    // Counted in before the pointer is read, so that an editor withdrawn
+    // after the read waits for this call (withdrawEditor). Both sides use
+    // sequentially consistent order: either the withdrawal sees this count,
+    // or this read sees the withdrawal.
     editorEventSenders.fetch_add (1, std::memory_order_seq_cst);
-    if (auto* editor = getActiveEditor())
+    if (auto* editor = publishedEditor.load (std::memory_order_seq_cst))
         editor->setControlHighlight ({ code, highlighted, {} });
     editorEventSenders.fetch_sub (1, std::memory_order_release);
 }
 
-void VorlekAudioProcessor::waitForEditorEventSenders() const noexcept
+void VorlekAudioProcessor::publishEditor (juce::AudioProcessorEditor& editor) noexcept
 {
-    // A sender's stay is a few field writes: yield until it has left.
+    publishedEditor.store (&editor, std::memory_order_seq_cst);
+}
+
+void VorlekAudioProcessor::withdrawEditor (juce::AudioProcessorEditor& editor) noexcept
+{
+    auto* expected = &editor;
+    publishedEditor.compare_exchange_strong (expected, nullptr, std::memory_order_seq_cst);
+
+    // A sender's stay is a few field writes: yield until it has left. One
+    // that comes from now on finds no editor, or another one.
     while (editorEventSenders.load (std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
 }

@@ -98,17 +98,25 @@ public:
     void kitFolderChosen (const juce::File& folder);
     bool isKitFolderDialogOpen() const noexcept { return kitFolderDialogOpen.load(); }
 
-    // Editor events. The audio thread finds the active editor and calls it;
-    // the host may withdraw and delete that editor meanwhile. An editor being
-    // destroyed first withdraws itself (editorBeingDeleted) and then calls
-    // this, on the message thread: it returns once no sender is still inside
-    // an editor it found before the withdrawal, so none reaches a deleted part.
-    void waitForEditorEventSenders() const noexcept;
+    // Editor events go to the editor published here, and to no other. The
+    // audio thread reads one atomic pointer: it never looks the editor up
+    // through the host wrapper, whose lookup takes the lock the wrapper holds
+    // while it builds an editor. An event sent while no editor is published
+    // is dropped.
+    //
+    // Message thread: an editor publishes itself as the last step of its
+    // construction, and withdraws as the first step of its destruction.
+    // withdrawEditor returns once no sender is still inside that editor, so
+    // no event reaches a part of it that is being deleted. Withdrawing an
+    // editor that is not the published one only waits for the senders.
+    void publishEditor (juce::AudioProcessorEditor& editor) noexcept;
+    void withdrawEditor (juce::AudioProcessorEditor& editor) noexcept;
 
 private:
     void openKitFolderDialog();
 
     std::atomic<bool> kitFolderDialogOpen { false };
+    std::atomic<juce::AudioProcessorEditor*> publishedEditor { nullptr };
     std::atomic<int> editorEventSenders { 0 };
     std::unique_ptr<juce::FileChooser> kitFolderChooser;
     // Serialises the kit loads of the host's thread and of the message thread.

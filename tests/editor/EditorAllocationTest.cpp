@@ -90,11 +90,8 @@ TEST_F (EditorAllocationTest, blocksAndEveryEventAllocateNothingWithTheEditorOpe
                 // The host taking over and letting go, as the processor tells it.
                 const juce::AudioProcessorEditor::ParameterControlHighlightInfo started { EditorEvent::hostSyncStarted, true, {} },
                     ended { EditorEvent::hostSyncEnded, true, {} };
-                if (auto* active = processor->getActiveEditor())
-                {
-                    active->setControlHighlight (started);
-                    active->setControlHighlight (ended);
-                }
+                e.setControlHighlight (started);
+                e.setControlHighlight (ended);
             }
         }
         threads = ThreadCounter::stop();

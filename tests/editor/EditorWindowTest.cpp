@@ -373,14 +373,13 @@ TEST_F (EditorTest, eventsRacingTheEditorsLifetimeNeverReachADeletedEditor)
         int code = 0;
         while (! stop.load())
         {
-            // (Slider flashes left out: each would hold the closing for
-            // their whole two seconds.)
-            switch (code++ % 5)
+            switch (code++ % 6)
             {
                 case 0: processor->onGridPosition (code % 32, 2); break;
                 case 1: processor->onTimingLight (code % 6); break;
                 case 2: processor->onFillCountdown (code % 4); break;
                 case 3: processor->onFlashAll(); break;
+                case 4: processor->onSensitivityFlash (code % 3); break;
                 default: processor->onResolutionChanged(); break;
             }
             sent.fetch_add (1);

@@ -1,6 +1,6 @@
 // The countdowns of the flash lights and flash sliders: one thread per
 // widget for its whole life, requests that are never lost, the 25 ms steps,
-// and destruction that waits for a running countdown. Real clock, with
+// and destruction that ends a running countdown at once. Real clock, with
 // tolerances on the generous side: only lower bounds are tight, since a busy
 // machine can only make a countdown longer.
 
@@ -21,7 +21,7 @@ namespace
     struct FastCountdown : juce::Thread
     {
         FastCountdown() : juce::Thread ("fast countdown") { startThread(); }
-        ~FastCountdown() override { countdown.stopThreadAfterCountdown (*this); }
+        ~FastCountdown() override { countdown.stopThread (*this); }
 
         void run() override
         {
@@ -95,11 +95,12 @@ TEST (WidgetCountdownProtocol, requestsBeforeOrAfterTheLastTest)
     c.takeRequest();
     EXPECT_TRUE (c.tryFinish());
 
-    // Asked to exit while idle: no more sleeping; but a request still comes first.
+    // Asked to exit: no more sleeping, and no more countdowns, even for a
+    // request that is still pending.
     thread.signalThreadShouldExit();
     EXPECT_FALSE (c.waitForRequest (thread));
     c.request();
-    EXPECT_TRUE (c.waitForRequest (thread));
+    EXPECT_FALSE (c.waitForRequest (thread));
 }
 
 TEST (WidgetCountdownProtocol, noRequestIsLostUnderContention)
@@ -248,28 +249,28 @@ TEST_F (WidgetTest, sliderFlashesRestartTheFadeFrom2000ms)
     EXPECT_EQ (slider.getThreadId(), threadId);
 }
 
-TEST_F (WidgetTest, destructionWaitsForTheRunningCountdownOnly)
+TEST_F (WidgetTest, destructionEndsARunningCountdownAtOnce)
 {
-    auto light = std::make_unique<FlashLight>();
-    auto slider = std::make_unique<FlashSlider> ("VELOCITY SENS.");
+    // Mid-flash: a light 100 ms into its 500 ms, a slider 100 ms into its
+    // 2000 ms. Each goes within a few milliseconds, not when its flash ends.
+    {
+        auto light = std::make_unique<FlashLight>();
+        auto slider = std::make_unique<FlashSlider> ("VELOCITY SENS.");
+        light->startCountdown (1);
+        slider->flash (false);
+        sleepMs (100);
+        ASSERT_TRUE (light->isCountingDown());
+        ASSERT_TRUE (slider->isCountingDown());
 
-    const auto start = Clock::now();
-    light->startCountdown (1);
-    slider->flash (false);
-    sleepMs (100);
-
-    light.reset();
-    const double lightGone = msSince (start);
-    EXPECT_GE (lightGone, 499.0);
-    EXPECT_LT (lightGone, 5000.0);
-
-    slider.reset();
-    const double sliderGone = msSince (start);
-    EXPECT_GE (sliderGone, 1999.0);
-    EXPECT_LT (sliderGone, 10000.0);
+        const auto start = Clock::now();
+        light.reset();
+        slider.reset();
+        EXPECT_LT (msSince (start), 100.0);
+    }
 
     // Idle widgets, as many as an editor has, go at once; so do widgets
-    // destroyed right after construction, before their threads got going.
+    // destroyed right after construction, before their threads got going,
+    // and widgets whose countdown was requested a moment before.
     const auto idleStart = Clock::now();
     {
         std::vector<std::unique_ptr<FlashLight>> lights;
@@ -281,6 +282,9 @@ TEST_F (WidgetTest, destructionWaitsForTheRunningCountdownOnly)
     for (int i = 0; i < 10; ++i)
     {
         FlashLight quick;
+        FlashSlider flashed ("DYNAMIC SENS.");
+        quick.startCountdown (i % 6);
+        flashed.flash (i % 2 == 0);
     }
     EXPECT_LT (msSince (idleStart), 3000.0);
 }

@@ -5,7 +5,8 @@ vorlek_add_editor_test(editor_window_tests
     EditorWindowTest.cpp
     EditorDrumMapTest.cpp
     EditorHandlersTest.cpp
-    EditorEventsTest.cpp)
+    EditorEventsTest.cpp
+    EditorOpeningTest.cpp)
 
 # Heap calls and thread creation counted where the audio thread works: the
 # widgets' countdowns requested from another thread, and blocks with the

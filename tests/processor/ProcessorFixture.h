@@ -6,7 +6,9 @@
 
 #include <vector>
 
-// An editor that only records the events the processor sends it.
+// An editor that only records the events the processor sends it. Like the
+// real editor, it publishes itself to the processor when it is complete and
+// withdraws first when it goes.
 struct RecordingEditor : juce::AudioProcessorEditor
 {
     struct Event
@@ -15,7 +17,14 @@ struct RecordingEditor : juce::AudioProcessorEditor
         bool highlighted;
     };
 
-    explicit RecordingEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (480, 295); }
+    explicit RecordingEditor (VorlekAudioProcessor& p) : juce::AudioProcessorEditor (p), vorlek (p)
+    {
+        setSize (480, 295);
+        vorlek.publishEditor (*this);
+    }
+    ~RecordingEditor() override { vorlek.withdrawEditor (*this); }
+
+    VorlekAudioProcessor& vorlek;
     void setControlHighlight (ParameterControlHighlightInfo info) override { events.push_back ({ info.parameterIndex, info.isHighlighted }); }
 
     std::vector<Event> events;

@@ -1,0 +1,237 @@
+// Opening and closing the editor while blocks run, as a musician does with
+// the music playing: the audio thread never waits for the editor being
+// built, the new editor shows what happened meanwhile, and closing never
+// waits for a flash to fade.
+
+#include "EditorTestKit.h"
+
+#include <cmath>
+
+using namespace editortest;
+
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 44100.0;
+
+    // A host transport in 4/4 at 120 BPM that the test starts and stops; it
+    // moves on by one block after every block while it plays.
+    struct Transport : juce::AudioPlayHead
+    {
+        std::atomic<bool> playing { false };
+        std::atomic<double> ppq { 0.0 };
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setPpqPosition (ppq.load());
+            info.setIsPlaying (playing.load());
+            return info;
+        }
+
+        void advance() noexcept
+        {
+            if (playing.load())
+                ppq.store (ppq.load() + blockSize / sampleRate * 2.0);
+        }
+    };
+
+    // JUCE builds an editor inside createEditor, holding the lock on its
+    // active editor for the whole of it. `duringConstruction` runs there, on
+    // the message thread, for as long as the test wants construction held.
+    struct HeldConstructionProcessor : RecordingProcessor
+    {
+        std::function<void()> duringConstruction;
+
+        juce::AudioProcessorEditor* createEditor() override
+        {
+            if (auto hold = std::exchange (duringConstruction, nullptr))
+                hold();
+            return RecordingProcessor::createEditor();
+        }
+    };
+
+    // Blocks back to back on an audio thread, with notes in every block and
+    // the callback lock held around each, as the host wrapper does.
+    class AudioThread
+    {
+    public:
+        AudioThread (VorlekAudioProcessor& p, Transport& t) : processor (p), transport (t)
+        {
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~AudioThread()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        long blocks() const noexcept { return done.load(); }
+
+        // Waits until `count` more blocks have completed; false on the timeout.
+        bool waitForBlocks (long count, int timeoutMs = 5000) const
+        {
+            const long target = blocks() + count;
+            return waitFor ([&] { return blocks() >= target; }, timeoutMs);
+        }
+
+        template <typename Condition>
+        static bool waitFor (Condition&& condition, int timeoutMs = 5000)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+            while (! condition())
+            {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            return true;
+        }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1024);
+
+            for (int b = 0; ! stop.load(); ++b)
+            {
+                midi.clear();
+                for (int i = 0; i < 4; ++i)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (b + i) % 30, (juce::uint8) (30 + (b * 37 + i * 11) % 97)), i * 120);
+                {
+                    const juce::ScopedLock lock (processor.getCallbackLock());
+                    processor.processBlock (buffer, midi);
+                }
+                transport.advance();
+                done.fetch_add (1);
+            }
+        }
+
+        VorlekAudioProcessor& processor;
+        Transport& transport;
+        std::atomic<bool> stop { false };
+        std::atomic<long> done { 0 };
+        std::thread thread;
+    };
+
+    struct OpeningTest : EditorTest
+    {
+        HeldConstructionProcessor* held = nullptr;
+        Transport transport;
+
+        void SetUp() override
+        {
+            auto p = std::make_unique<HeldConstructionProcessor>();
+            held = p.get();
+            processor = std::move (p);
+            processor->recordHits = false;
+            processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor->prepareToPlay (sampleRate, blockSize);
+            processor->velocitySensitivity = 0.05; // fills and flashes come easily
+            processor->dynamicSensitivity = 0.05;
+            processor->setPlayHead (&transport);
+        }
+
+        void TearDown() override
+        {
+            EditorTest::TearDown();
+            processor->setPlayHead (nullptr);
+        }
+
+        bool onlyRowShown (int resolution) const
+        {
+            for (int r : { 1, 2, 4 })
+                for (int c = 0; c < 4 * r; ++c)
+                    if (editor->getProgressionBarRow (r)[c]->isVisible() != (r == resolution))
+                        return false;
+            return true;
+        }
+    };
+} // namespace
+
+// While construction is held, the host's transport changes and the engine
+// comes to a beat start. Every block completes meanwhile, and the events the
+// processor sent then (dropped, as no editor was there to take them) are
+// shown by the editor anyway: it reads the processor's state once it is
+// complete.
+TEST_F (OpeningTest, blocksGoOnWhileTheEditorIsBuiltAndTheEditorShowsWhatHappened)
+{
+    struct Case
+    {
+        const char* what;
+        bool playingBefore, playingDuring;
+        int chosenResolution; // pending before the hold; 0 for none
+        bool hostSyncedAfter;
+        int resolutionAfter;
+    };
+    const Case cases[] = {
+        { "the host starts playing", false, true, 0, true, 2 },
+        { "the host stops", true, false, 0, false, 2 },
+        { "a chosen resolution comes into force at a beat start", true, true, 4, true, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SetUp();
+        processor->resolution = 2;
+        transport.playing = c.playingBefore;
+        AudioThread audio (*processor, transport);
+        ASSERT_TRUE (AudioThread::waitFor ([&] { return processor->hostSynced.load() == c.playingBefore; }));
+        processor->pendingResolution = c.chosenResolution;
+
+        long blocksWhileHeld = -1;
+        held->duringConstruction = [&] {
+            const long before = audio.blocks();
+            transport.playing = c.playingDuring;
+            EXPECT_TRUE (audio.waitForBlocks (50)) << "the audio thread waited for the editor";
+            EXPECT_TRUE (AudioThread::waitFor ([&] {
+                return processor->hostSynced.load() == c.hostSyncedAfter && processor->resolution.load() == c.resolutionAfter;
+            }));
+            blocksWhileHeld = audio.blocks() - before;
+        };
+
+        auto& e = openEditor();
+        EXPECT_GE (blocksWhileHeld, 50);
+
+        EXPECT_EQ (e.startButton->isEnabled(), ! c.hostSyncedAfter);
+        EXPECT_EQ (e.stopButton->isEnabled(), ! c.hostSyncedAfter);
+        EXPECT_EQ (e.tempoSlider->isEnabled(), ! c.hostSyncedAfter); // a disabled tempo slider has no thumb
+        EXPECT_TRUE (e.stopButton->getToggleState());
+        EXPECT_FALSE (e.startButton->getToggleState());
+
+        EXPECT_TRUE (runMessagesUntil ([&] { return onlyRowShown (c.resolutionAfter); }));
+        EXPECT_EQ (e.hiHatComboBox->getText(), c.resolutionAfter == 4 ? "16" : "8");
+
+        closeEditor();
+        runMessages();
+    }
+}
+
+// Closing during a sensitivity slider's 2000 ms flash and a light's 500 ms
+// flash: both end at once, and the editor goes within 100 ms.
+TEST_F (OpeningTest, closingDuringFlashesDoesNotWaitForThem)
+{
+    auto& e = openEditor();
+    auto& light = *e.flashLights[(size_t) VorlekEditor::flashLightGroups[LightCode::stepEarly]];
+    processor->onSensitivityFlash (2);
+    processor->onTimingLight (LightCode::stepEarly);
+
+    // Both countdowns are under way: their first updates have been shown.
+    ASSERT_TRUE (runMessagesUntil ([&] {
+        return light.isVisible() && e.velocitySensitivitySlider->isColourSpecified (juce::Slider::trackColourId)
+               && e.dynamicSensitivitySlider->isColourSpecified (juce::Slider::trackColourId);
+    }));
+    ASSERT_TRUE (light.isCountingDown());
+    ASSERT_TRUE (e.velocitySensitivitySlider->isCountingDown());
+
+    const auto start = std::chrono::steady_clock::now();
+    closeEditor();
+    const double closingMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (closingMs, 100.0);
+}
