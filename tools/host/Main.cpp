@@ -10,6 +10,10 @@
 //       opens the plug-in's editor in a window of its own while blocks run,
 //       reports how long the first complete paint took, keeps it open for a
 //       while, writes a screenshot, and closes it.
+//   vorlek-host editor-cycles PLUGIN [options]
+//       opens and closes the editor many times while an audio thread plays
+//       dense input in real time, and reports what that did to the audio
+//       thread's blocks and how long the editor calls took on the UI thread.
 
 #include "AudioThread.h"
 #include "EditorWindow.h"
@@ -22,9 +26,13 @@
 #include <aeffectx.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -36,11 +44,19 @@ namespace
                    "                                 [--out FILE.wav|-] [--midi-out FILE.mid|-] [--midi-output]\n"
                    "                                 [--no-auto-kick] [--no-auto-snare]\n"
                    "       vorlek-host editor PLUGIN [--screenshot FILE.png] [--seconds S] [--play] [--tempo BPM]\n"
+                   "       vorlek-host editor-cycles PLUGIN [--cycles N] [--open-ms MS] [--tempo BPM] [--stopped]\n"
                    "\n"
                    "editor: opens the editor in a window (an X display is needed on Linux) while blocks\n"
                    "run at 44.1 kHz, with the host transport stopped or, with --play, playing at the\n"
                    "tempo (default 120); keeps it open for S seconds (default 2), writes the window's\n"
-                   "picture at the end, closes the editor.");
+                   "picture at the end, closes the editor.\n"
+                   "\n"
+                   "editor-cycles: a benchmark. Blocks of 512 at 44.1 kHz run back to back in real time\n"
+                   "with dense note input, the host transport playing at the tempo (default 120) unless\n"
+                   "--stopped, while the editor is opened and closed N times (default 50), each time\n"
+                   "idled for MS ms (default 400). Prints the blocks' times in the plug-in, the slow\n"
+                   "ones and the editor calls they fell in, and the times of effEditGetRect,\n"
+                   "effEditOpen and effEditClose.");
         return 2;
     }
 
@@ -381,6 +397,300 @@ namespace
                      (double) audio.getPosition() / 44100.0, juce::Decibels::gainToDecibels (peak, -120.0f), (int) output.midi.size());
         return status;
     }
+
+    //==============================================================================
+    // Blocks of plugin.blockSize run back to back in real time on a thread of
+    // their own, each with dense note input (note-offs and note-ons at many
+    // positions, velocities all over the range), and each block's calls into
+    // the plug-in (effProcessEvents and processReplacing) timed on the steady
+    // clock. Between the two clock readings only the plug-in runs (and the
+    // host callback it calls): the events, buffers and the record of times
+    // are all made before the thread starts.
+    class TimedBlocks
+    {
+    public:
+        struct Block
+        {
+            double startMs, endMs; // the steady clock, as EditorWindow::clockMs
+
+            double ms() const { return endMs - startMs; }
+        };
+
+        static constexpr int notesPerBlock = 8; // each with the previous note's note-off
+
+        TimedBlocks (vsthost::Plugin& p, size_t capacity)
+            : plugin (p),
+              blockSize (std::max (1, p.blockSize)),
+              left ((size_t) blockSize),
+              right ((size_t) blockSize),
+              silence ((size_t) blockSize),
+              eventStorage (sizeof (VstEvents) + (size_t) (2 * notesPerBlock + 1) * sizeof (VstEvent*)),
+              midiEvents ((size_t) (2 * notesPerBlock))
+        {
+            const int outputs = std::max (plugin.effect().numOutputs, 2);
+            extraOutputs.assign ((size_t) outputs, std::vector<float> ((size_t) blockSize));
+            outs.resize ((size_t) outputs);
+            outs[0] = left.data();
+            outs[1] = right.data();
+            for (size_t c = 2; c < outs.size(); ++c)
+                outs[c] = extraOutputs[c].data();
+            ins.assign ((size_t) std::max (plugin.effect().numInputs, 1), silence.data());
+            held.fill (-1);
+            records.reserve (capacity);
+        }
+
+        ~TimedBlocks() { stop(); }
+
+        void start()
+        {
+            stopRequested = false;
+            thread = std::thread ([this] { run(); });
+        }
+
+        void stop()
+        {
+            stopRequested = true;
+            if (thread.joinable())
+                thread.join();
+        }
+
+        // After stop(): every block's times, in order, and how many blocks
+        // found the record full.
+        const std::vector<Block>& blocks() const { return records; }
+        long long unrecorded() const { return overflow; }
+
+    private:
+        std::uint32_t nextRandom()
+        {
+            randomState ^= randomState << 13;
+            randomState ^= randomState >> 17;
+            randomState ^= randomState << 5;
+            return randomState;
+        }
+
+        // This block's events: in each of notesPerBlock equal parts of the
+        // block, at a position of its own, the part's previous note ends and
+        // a new one starts.
+        VstEvents* makeEvents()
+        {
+            auto* list = reinterpret_cast<VstEvents*> (eventStorage.data());
+            const int part = std::max (1, blockSize / notesPerBlock);
+            int count = 0;
+            for (int i = 0; i < notesPerBlock && i * part < blockSize; ++i)
+            {
+                const int at = std::min (blockSize - 1, i * part + (int) (nextRandom() % (std::uint32_t) part));
+                const int note = 36 + (int) (nextRandom() % 61u);
+                const int velocity = 1 + (int) (nextRandom() % 127u);
+                if (held[(size_t) i] >= 0)
+                    setMidi (count++, at, 0x80, held[(size_t) i], 0);
+                setMidi (count++, at, 0x90, note, velocity);
+                held[(size_t) i] = note;
+            }
+            list->numEvents = count;
+            for (int i = 0; i < count; ++i)
+                list->events[i] = reinterpret_cast<VstEvent*> (&midiEvents[(size_t) i]);
+            return list;
+        }
+
+        void setMidi (int index, int time, int status, int note, int velocity)
+        {
+            auto& e = midiEvents[(size_t) index];
+            e = {};
+            e.type = kVstMidiType;
+            e.byteSize = (int) sizeof (VstMidiEvent);
+            e.deltaFrames = time;
+            e.midiData[0] = (char) status;
+            e.midiData[1] = (char) note;
+            e.midiData[2] = (char) velocity;
+        }
+
+        void run()
+        {
+            using Clock = std::chrono::steady_clock;
+            const auto began = Clock::now();
+            auto& fx = plugin.effect();
+
+            while (! stopRequested)
+            {
+                plugin.updateTransport ([this] (vsthost::Transport& t) { t.samplePosition = (double) position; });
+                auto* events = makeEvents();
+
+                const double startMs = vsthost::EditorWindow::clockMs();
+                fx.dispatcher (&fx, effProcessEvents, 0, 0, events, 0.0f);
+                fx.processReplacing (&fx, ins.data(), outs.data(), blockSize);
+                const double endMs = vsthost::EditorWindow::clockMs();
+
+                if (records.size() < records.capacity())
+                    records.push_back ({ startMs, endMs });
+                else
+                    ++overflow;
+
+                position += blockSize;
+                plugin.updateTransport ([this] (vsthost::Transport& t) {
+                    if (t.playing)
+                        t.ppq += (double) blockSize / plugin.sampleRate * t.tempo / 60.0;
+                });
+                plugin.takeReceived(); // the plug-in's MIDI output is not wanted here
+
+                // The next block when the audio so far would have played; at
+                // once when late, as a driver catching up does.
+                std::this_thread::sleep_until (began + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> ((double) position / plugin.sampleRate)));
+            }
+        }
+
+        vsthost::Plugin& plugin;
+        const int blockSize;
+        std::vector<float> left, right, silence;
+        std::vector<std::vector<float>> extraOutputs;
+        std::vector<float*> outs, ins;
+        std::vector<unsigned char> eventStorage;
+        std::vector<VstMidiEvent> midiEvents;
+        std::array<int, notesPerBlock> held; // the note each part of the block holds, or -1
+        std::uint32_t randomState = 0x2545F491u;
+
+        std::thread thread;
+        std::atomic<bool> stopRequested { false };
+        std::vector<Block> records;
+        long long overflow = 0, position = 0;
+    };
+
+    struct CycleOptions
+    {
+        int cycles = 50, openMs = 400;
+        double tempo = 120.0;
+        bool play = true;
+    };
+
+    double percentile (const std::vector<double>& sorted, double p)
+    {
+        if (sorted.empty())
+            return 0.0;
+        const auto rank = (size_t) std::ceil (p / 100.0 * (double) sorted.size());
+        return sorted[std::clamp<size_t> (rank, 1, sorted.size()) - 1];
+    }
+
+    std::vector<double> sortedMs (const std::vector<vsthost::EditorWindow::Call>& calls)
+    {
+        std::vector<double> ms;
+        for (const auto& c : calls)
+            ms.push_back (c.ms());
+        std::sort (ms.begin(), ms.end());
+        return ms;
+    }
+
+    int editorCycles (const std::string& path, const CycleOptions& options)
+    {
+        auto plugin = loadOrReport (path);
+        if (plugin == nullptr)
+            return 1;
+
+        plugin->open();
+        plugin->setSampleRate (44100.0);
+        plugin->setBlockSize (512);
+        plugin->resume();
+        plugin->updateTransport ([&options] (vsthost::Transport& t) {
+            t.playing = options.play;
+            t.tempo = options.tempo;
+            t.numerator = 4;
+            t.denominator = 4;
+            t.ppq = 0.0;
+        });
+
+        // Room for every block of a run whose editor calls take several
+        // seconds a cycle.
+        const double blocksPerSecond = 44100.0 / 512.0;
+        const size_t capacity = (size_t) ((options.cycles * (options.openMs / 1000.0 + 10.0) + 30.0) * blocksPerSecond);
+        TimedBlocks audio (*plugin, capacity);
+        audio.start();
+
+        // The plug-in plays for a while before the first opening.
+        const auto pause = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
+        pause (500);
+
+        vsthost::EditorWindow window (*plugin);
+        std::vector<vsthost::EditorWindow::Call> getRects, opens, closes;
+        std::fprintf (stderr, "vorlek-host: opening and closing the editor %d times...\n", options.cycles);
+        std::string error;
+        int status = 0;
+        const double firstMs = vsthost::EditorWindow::clockMs();
+        for (int cycle = 0; cycle < options.cycles; ++cycle)
+        {
+            const bool opened = window.open (error);
+            if (window.lastGetRect().endMs > 0.0)
+                getRects.push_back (window.lastGetRect());
+            if (! opened)
+            {
+                std::fprintf (stderr, "vorlek-host: opening %d: %s\n", cycle + 1, error.c_str());
+                status = 1;
+                break;
+            }
+            opens.push_back (window.lastEditOpen());
+            window.idleFor (options.openMs);
+            window.close();
+            closes.push_back (window.lastEditClose());
+            pause (100); // the host with no editor, between openings
+        }
+        pause (200);
+        audio.stop();
+
+        // The blocks from the first effEditGetRect on.
+        std::vector<TimedBlocks::Block> blocks;
+        for (const auto& b : audio.blocks())
+            if (b.endMs >= firstMs)
+                blocks.push_back (b);
+        std::vector<double> times;
+        for (const auto& b : blocks)
+            times.push_back (b.ms());
+        std::sort (times.begin(), times.end());
+
+        // Each slow block counts once: for the call it overlapped most, or
+        // for none.
+        const double thresholds[] = { 1.0, 3.0, 512.0 / 44.1 };
+        const char* thresholdNames[] = { "over 1 ms:", "over 3 ms:", "over 11.6 ms:" };
+        const std::vector<vsthost::EditorWindow::Call>* calls[] = { &getRects, &opens, &closes };
+        int slow[3][4] = {}; // threshold, then getRect, open, close, elsewhere
+        for (const auto& b : blocks)
+        {
+            int during = 3;
+            double most = 0.0;
+            for (int k = 0; k < 3; ++k)
+                for (const auto& c : *calls[k])
+                {
+                    const double overlap = std::min (b.endMs, c.endMs) - std::max (b.startMs, c.startMs);
+                    if (overlap > most)
+                    {
+                        most = overlap;
+                        during = k;
+                    }
+                }
+            for (int t = 0; t < 3; ++t)
+                if (b.ms() > thresholds[t])
+                    ++slow[t][during];
+        }
+
+        std::printf ("editor-cycles: %s\n", path.c_str());
+        std::printf ("  setting:        %d openings of %d ms, transport %s at %.1f BPM 4/4, 44.1 kHz, blocks of 512, %d note-ons a block\n",
+                     (int) opens.size(), options.openMs, options.play ? "playing" : "stopped", options.tempo, TimedBlocks::notesPerBlock);
+        std::printf ("  blocks:         %d timed (effProcessEvents + processReplacing), from the first effEditGetRect on\n", (int) blocks.size());
+        if (audio.unrecorded() > 0)
+            std::printf ("                  (%lld more found the record full and are left out)\n", audio.unrecorded());
+        std::printf ("  block time:     median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
+                     percentile (times, 50.0), percentile (times, 99.0), times.empty() ? 0.0 : times.back());
+        for (int t = 0; t < 3; ++t)
+        {
+            const int total = slow[t][0] + slow[t][1] + slow[t][2] + slow[t][3];
+            std::printf ("  %-15s %d %s (during effEditGetRect %d, effEditOpen %d, effEditClose %d, elsewhere %d)\n", thresholdNames[t],
+                         total, total == 1 ? "block" : "blocks", slow[t][0], slow[t][1], slow[t][2], slow[t][3]);
+        }
+        const char* names[] = { "effEditGetRect:", "effEditOpen:", "effEditClose:" };
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto ms = sortedMs (*calls[k]);
+            std::printf ("  %-15s median %.1f ms, slowest %.1f ms (%d calls)\n", names[k], percentile (ms, 50.0),
+                         ms.empty() ? 0.0 : ms.back(), (int) ms.size());
+        }
+        return status;
+    }
 } // namespace
 
 int main (int argc, char* argv[])
@@ -418,6 +728,33 @@ int main (int argc, char* argv[])
             return 2;
         }
         return editor (plugin, options);
+    }
+
+    if (command == "editor-cycles")
+    {
+        CycleOptions options;
+        for (int i = 3; i < argc; ++i)
+        {
+            const std::string arg = argv[i];
+            const bool hasValue = i + 1 < argc;
+            if (arg == "--cycles" && hasValue)
+                options.cycles = std::atoi (argv[++i]);
+            else if (arg == "--open-ms" && hasValue)
+                options.openMs = std::atoi (argv[++i]);
+            else if (arg == "--tempo" && hasValue)
+                options.tempo = std::atof (argv[++i]);
+            else if (arg == "--stopped")
+                options.play = false;
+            else
+                return usage();
+        }
+        if (options.cycles < 1 || options.cycles > 10000 || options.openMs < 0 || options.openMs > 60000
+            || ! (options.tempo >= 30.0 && options.tempo <= 300.0))
+        {
+            std::fputs ("vorlek-host: cycles 1..10000, open-ms 0..60000 and tempo 30..300, please\n", stderr);
+            return 2;
+        }
+        return editorCycles (plugin, options);
     }
 
     if (command != "render")

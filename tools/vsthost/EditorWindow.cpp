@@ -314,10 +314,34 @@ namespace vsthost
         const Rect r = getScreenBounds();
         mouseMoveOnScreen (r.x + x, r.y + y);
     }
+    bool EditorWindow::askSize (std::string& error)
+    {
+        getRectCall = {};
+        editOpenCall = {};
+        editCloseCall = {};
+
+        ERect* rect = nullptr;
+        getRectCall.startMs = clockMs();
+        plugin.dispatch (effEditGetRect, 0, 0, &rect);
+        getRectCall.endMs = clockMs();
+        width = rect != nullptr ? rect->right - rect->left : 0;
+        height = rect != nullptr ? rect->bottom - rect->top : 0;
+        if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        {
+            error = "effEditGetRect reported no usable size";
+            plugin.dispatch (effEditClose);
+            return false;
+        }
+        return true;
+    }
+
     bool EditorWindow::handOver (void* nativeHandle, std::string& error)
     {
         openedAtMs = clockMs();
-        if (plugin.dispatch (effEditOpen, 0, 0, nativeHandle) == 0)
+        editOpenCall.startMs = openedAtMs;
+        const auto result = plugin.dispatch (effEditOpen, 0, 0, nativeHandle);
+        editOpenCall.endMs = clockMs();
+        if (result == 0)
         {
             error = "effEditOpen failed";
             plugin.dispatch (effEditClose);
@@ -335,7 +359,9 @@ namespace vsthost
             return;
 
         // The plug-in's window goes first; it is a child of ours.
+        editCloseCall.startMs = clockMs();
         plugin.dispatch (effEditClose);
+        editCloseCall.endMs = clockMs();
         opened = false;
         releaseWindow();
     }

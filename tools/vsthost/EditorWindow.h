@@ -81,6 +81,22 @@ namespace vsthost
         int getWidth() const { return width; }
         int getHeight() const { return height; }
 
+        // When a call into the plug-in began and ended, in ms of the steady
+        // clock (std::chrono::steady_clock from its epoch); both 0 for a call
+        // not made.
+        struct Call
+        {
+            double startMs = 0.0, endMs = 0.0;
+
+            double ms() const { return endMs - startMs; }
+        };
+        // The calls of the last open() and close(). An editor may be opened
+        // and closed any number of times; each open() starts afresh.
+        Call lastGetRect() const { return getRectCall; }
+        Call lastEditOpen() const { return editOpenCall; }
+        Call lastEditClose() const { return editCloseCall; }
+        static double clockMs(); // the steady clock, in ms
+
         // One effEditIdle, then the host's own window events.
         void idle();
         // Idles every idleInterval ms for the given time.
@@ -124,15 +140,18 @@ namespace vsthost
     private:
         struct Native;
 
+        // effEditGetRect: the editor's size, when usable (otherwise
+        // effEditClose, and false with a message).
+        bool askSize (std::string& error);
         // effEditOpen with the window's native handle; on failure the window goes.
         bool handOver (void* nativeHandle, std::string& error);
         void releaseWindow();
-        static double clockMs(); // steady clock
 
         Plugin& plugin;
         std::unique_ptr<Native> native;
         bool opened = false;
         int width = 0, height = 0;
         double openedAtMs = 0.0; // steady clock, when effEditOpen was called
+        Call getRectCall, editOpenCall, editCloseCall;
     };
 } // namespace vsthost

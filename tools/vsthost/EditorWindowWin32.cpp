@@ -127,16 +127,8 @@ namespace vsthost
             return false;
         }
 
-        ERect* rect = nullptr;
-        plugin.dispatch (effEditGetRect, 0, 0, &rect);
-        width = rect != nullptr ? rect->right - rect->left : 0;
-        height = rect != nullptr ? rect->bottom - rect->top : 0;
-        if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
-        {
-            error = "effEditGetRect reported no usable size";
-            plugin.dispatch (effEditClose);
+        if (! askSize (error))
             return false;
-        }
 
         const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
         RECT frame { 0, 0, width, height };

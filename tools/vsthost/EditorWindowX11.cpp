@@ -133,16 +133,8 @@ namespace vsthost
             n.hasXTest = XTestQueryExtension (n.display, &eventBase, &errorBase, &major, &minor) != 0;
         }
 
-        ERect* rect = nullptr;
-        plugin.dispatch (effEditGetRect, 0, 0, &rect);
-        width = rect != nullptr ? rect->right - rect->left : 0;
-        height = rect != nullptr ? rect->bottom - rect->top : 0;
-        if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
-        {
-            error = "effEditGetRect reported no usable size";
-            plugin.dispatch (effEditClose);
+        if (! askSize (error))
             return false;
-        }
 
         const int screen = DefaultScreen (n.display);
         XColor magenta {};
