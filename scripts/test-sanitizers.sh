@@ -7,8 +7,7 @@
 #
 # Only the *_tests programs and the chunk fuzzer are built (with what they
 # load, such as the plug-in itself); benchmarks and tools are left out, and
-# tests labelled "benchmark", "tool" or "stress" are not run (the stress test runs in
-# the thread sanitizer stage). Allocation-counting tests skip
+# tests labelled "benchmark" or "tool" are not run. Allocation-counting tests skip
 # themselves under AddressSanitizer, which owns the allocator.
 #
 # VORLEK_JOBS sets the parallel build and test jobs (default: all cores).
@@ -33,4 +32,4 @@ cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE "benchmark|stress|tool"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE "benchmark|tool"

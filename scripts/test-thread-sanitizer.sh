@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the editor's test programs with ThreadSanitizer (clang) in a build
-# folder of their own and runs them there, the long stress test included: an
+# folder of their own and runs them there, the stress test included: an
 # audio thread sends every editor event at full rate while the editor opens
 # and closes. Any race report fails the run.
 #

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Fails on any failing test.
 #
-#   1. the Release build and all its tests (build/), the long stress test aside
+#   1. the Release build and all its tests (build/)
 #   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #   3. the editor's tests under ThreadSanitizer, with the stress test (build-tsan/)
 #   4. the saved-chunk reader's fuzz target: the seed corpus, then a short bounded run
@@ -16,7 +16,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" -j "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE stress
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 
 bash "$root/scripts/test-sanitizers.sh"
 bash "$root/scripts/test-thread-sanitizer.sh"

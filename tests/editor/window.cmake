@@ -24,10 +24,9 @@ vorlek_add_editor_test(editor_allocation_tests
 target_link_libraries(editor_allocation_tests PRIVATE ${CMAKE_DL_LIBS})
 
 # Every editor event at full rate from an audio thread while the editor opens
-# and closes (100 times; VORLEK_STRESS_CYCLES sets another number). Long:
-# every closing waits for the sensitivity sliders' flashes to run out, so it
-# runs in the thread sanitizer stage (scripts/test-thread-sanitizer.sh), not
-# with the other tests.
-vorlek_add_editor_test(editor_stress_tests STRESS
+# and closes (100 times; VORLEK_STRESS_CYCLES sets another number). Meant for
+# the sanitizer stages above all: the thread sanitizer for races, the address
+# sanitizer for an event that reaches an editor being deleted.
+vorlek_add_editor_test(editor_stress_tests
     EditorTestKit.h
     EditorStressTest.cpp)
