@@ -1,6 +1,6 @@
 // What the audio thread spends on the editor's events: per block, the time
 // inside the engine's editor hooks (each of which sends one event to the
-// active editor), with the editor open and with none. Dense playing at
+// published editor), with the editor open and with none. Dense playing at
 // 120 BPM, sixteenth notes, low sensitivities (many timing lights, fills,
 // flashes). Each benchmark iteration is 10,000 blocks of 512 samples at
 // 44,100 Hz; the counters give the median (of all blocks, and of the blocks

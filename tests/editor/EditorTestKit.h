@@ -75,7 +75,8 @@ namespace editortest
         VorlekEditor* editor = nullptr;
 
         // Opens the editor as the host wrapper does: built on the message
-        // thread and registered as the processor's active editor.
+        // thread (it publishes itself to the processor) and registered as
+        // JUCE's active editor.
         VorlekEditor& openEditor()
         {
             editor = dynamic_cast<VorlekEditor*> (processor->createEditorIfNeeded());

@@ -314,6 +314,7 @@ namespace vsthost
         const Rect r = getScreenBounds();
         mouseMoveOnScreen (r.x + x, r.y + y);
     }
+
     bool EditorWindow::askSize (std::string& error)
     {
         getRectCall = {};
