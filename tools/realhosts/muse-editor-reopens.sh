@@ -1,0 +1,505 @@
+#!/usr/bin/env bash
+# Opens and closes the plug-in's own editor in MusE, over and over, and says
+# whether MusE stayed alive and the editor showed each time.
+#
+#   tools/realhosts/muse-editor-reopens.sh [PLUGIN.so] [N] [--play | --stopped]
+#       [--hold SECONDS] [--close wm | menu] [--screenshot FILE.png] [--keep]
+#
+#   PLUGIN.so     the VST 2 plug-in (default: build/Vorlek_artefacts/Release/VST/Vorlek.so)
+#   N             open/close cycles (default 10)
+#   --play        MusE's transport rolls during the cycles, looping four bars of
+#                 quarter notes into the plug-in (the default)
+#   --stopped     the transport stays stopped, no notes
+#   --hold S      seconds each editor stays open once painted (default 1)
+#   --close wm    close the editor with the window manager's close (Alt+F4), as
+#                 with the title bar's close button (the default)
+#   --close menu  close it by unticking "Show Native Synth GUI" again
+#   --screenshot  where the picture of the last opened editor goes
+#                 (default: out/muse-editor.png in the repository)
+#   --keep        keep the scratch folder (MusE's log, the project, pictures)
+#
+# Everything runs in a scratch folder with its own HOME: a JACK server with
+# the dummy driver, a virtual display (Xvfb) with openbox, and MusE 4.1 with a
+# project written here: one synth track with the plug-in, one MIDI track
+# playing into it. Each cycle right-clicks the synth track's Port cell, picks
+# "Show Native Synth GUI", waits for the editor's window and for it to be
+# painted (a screenshot of more than 16 colours), keeps it open, closes it
+# and waits until MusE has destroyed the window. A cycle fails when MusE
+# exits (a crash), when a window does not appear, paint or go away within the
+# time limit (MusE hung, or the editor failed). With --play the run also
+# fails when the transport is no longer rolling at the end.
+#
+# Prints one line per cycle (open, paint and close times), then how many
+# cycles MusE survived out of N and the close times. Exit status 0 when all
+# N cycles passed, 1 when one failed, 2 when the set-up failed.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+plugin="$repo/build/Vorlek_artefacts/Release/VST/Vorlek.so"
+cycles=10
+play=1
+hold=1
+close_with=wm
+screenshot="$repo/out/muse-editor.png"
+keep=0
+
+usage()
+{
+    sed -n '5,19s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+    exit "$1"
+}
+
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --play) play=1 ;;
+        --stopped) play=0 ;;
+        --hold) hold="$2"; shift ;;
+        --close) close_with="$2"; shift ;;
+        --screenshot) screenshot="$2"; shift ;;
+        --keep) keep=1 ;;
+        -h|--help) usage 0 ;;
+        [0-9]*) cycles="$1" ;;
+        *) plugin="$1" ;;
+    esac
+    shift
+done
+
+[[ "$cycles" =~ ^[1-9][0-9]*$ ]] || { echo "N must be a positive whole number" >&2; exit 2; }
+[[ "$close_with" == wm || "$close_with" == menu ]] || usage 2
+[[ -f "$plugin" ]] || { echo "no plug-in at $plugin (build it, or give its path)" >&2; exit 2; }
+plugin=$(cd "$(dirname "$plugin")" && pwd)/$(basename "$plugin")
+mkdir -p "$(dirname "$screenshot")"
+screenshot=$(cd "$(dirname "$screenshot")" && pwd)/$(basename "$screenshot")
+
+# ---------------------------------------------------------------- packages
+
+packages=(muse jackd2 openbox xdotool x11-utils imagemagick xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+    sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    echo "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---------------------------------------------------------------- helpers
+
+now() { echo "${EPOCHREALTIME/./}"; }                  # microseconds
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b - a) / 1e6 }'; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for()
+{
+    local limit=$1; shift
+    local end=$(($(now) + limit * 1000000))
+    until "$@"; do
+        [[ $(now) -lt $end ]] || return 1
+        sleep 0.02
+    done
+}
+
+work=$(mktemp -d -t muse-editor.XXXXXX)
+pids=()
+
+cleanup()
+{
+    local i
+    trap '' INT TERM
+    # MusE first, then the window manager, JACK and the display, newest first.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        local pid=${pids[i]}
+        kill -0 "$pid" 2>/dev/null || continue
+        kill -TERM "$pid" 2>/dev/null || true
+        if ! wait_for 10 eval "! kill -0 $pid 2>/dev/null"; then
+            echo "$(ps -o comm= -p "$pid") did not end on SIGTERM: killed" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+        wait "$pid" 2>/dev/null || true
+    done
+    # A JACK client that ends without closing leaves its semaphores behind.
+    if [[ -n "${JACK_DEFAULT_SERVER:-}" ]]; then
+        rm -f /dev/shm/jack_sem.*_"${JACK_DEFAULT_SERVER}"_* /dev/shm/jack_"${JACK_DEFAULT_SERVER}"_*
+    fi
+    if [[ $keep -eq 1 ]]; then
+        echo "scratch folder kept: $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 2' INT TERM
+
+fail_setup()
+{
+    echo "set-up failed: $*" >&2
+    for f in "$work"/*.log; do
+        [[ -s "$f" ]] && { echo "--- $(basename "$f"), last lines:" >&2; tail -n 15 "$f" >&2; }
+    done
+    exit 2
+}
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/MusE/MusE" "$work/plugins" "$work/project"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Only this plug-in in MusE's plug-in folder. MusE names the synth after the
+# file, so the copy keeps the name the project uses.
+cp "$plugin" "$work/plugins/Vorlek.so"
+export LXVST_PATH="$work/plugins" VST_PATH="$work/plugins"
+
+# ---------------------------------------------------------------- display
+
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 grep -q . "$work/display" || fail_setup "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
+    || fail_setup "openbox did not start"
+
+# ---------------------------------------------------------------- JACK
+
+export JACK_DEFAULT_SERVER="vorlek-muse-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 || fail_setup "jackd did not start"
+
+# jack_showtime prints the transport's state until it is stopped, and does
+# not always end on SIGTERM.
+transport_state()
+{
+    timeout -k 1 1 jack_showtime 2>/dev/null | sed -n 's/.*state: \([A-Za-z]*\).*/\1/p' | tail -n 1
+}
+
+# ---------------------------------------------------------------- MusE
+
+cat >"$XDG_CONFIG_HOME/MusE/MusE/MusE-seq.cfg" <<EOF
+<?xml version="1.0"?>
+<muse version="3.3">
+  <configuration>
+    <pluginLadspaPathList></pluginLadspaPathList>
+    <pluginDssiPathList></pluginDssiPathList>
+    <pluginVstsPathList>$work/plugins</pluginVstsPathList>
+    <pluginLinuxVstsPathList>$work/plugins</pluginLinuxVstsPathList>
+    <pluginLv2PathList></pluginLv2PathList>
+    <didYouKnow>0</didYouKnow>
+    <showSplashScreen>0</showSplashScreen>
+    <warnIfBadTiming>0</warnIfBadTiming>
+    <warnOnFileVersions>0</warnOnFileVersions>
+    <warnInitPending>0</warnInitPending>
+    <midiTracksVisible>1</midiTracksVisible>
+    <outputTracksVisible>1</outputTracksVisible>
+    <synthTracksVisible>1</synthTracksVisible>
+    <geometryMain x="0" y="0" w="1440" h="900"></geometryMain>
+    </configuration>
+  </muse>
+EOF
+
+# Four bars of quarter notes (middle C), looped when the transport rolls.
+notes=""
+for ((t = 0; t < 16 * 384; t += 384)); do
+    notes+="        <event tick=\"$t\" len=\"96\" a=\"60\" b=\"100\" />"$'\n'
+done
+
+# Tracks: 0 "Out 1", 1 the synth "Vorlek-0" (MIDI port 0), 2 a MIDI track on
+# port 0. The track list is widened so that its Port column shows.
+project="$work/project/vorlek.med"
+cat >"$project" <<EOF
+<?xml version="1.0"?>
+<muse version="3.3">
+  <song>
+    <info></info>
+    <showinfo>0</showinfo>
+    <cpos>0</cpos>
+    <rpos>6144</rpos>
+    <lpos>0</lpos>
+    <master>1</master>
+    <loop>1</loop>
+    <punchin>0</punchin>
+    <punchout>0</punchout>
+    <record>0</record>
+    <solo>0</solo>
+    <recmode>0</recmode>
+    <cycle>0</cycle>
+    <click>0</click>
+    <quantize>0</quantize>
+    <len>230400</len>
+    <follow>1</follow>
+    <midiDivision>384</midiDivision>
+    <sampleRate>48000</sampleRate>
+    <AudioOutput>
+      <name>Out 1</name>
+      <record>0</record>
+      <mute>0</mute>
+      <solo>0</solo>
+      <off>0</off>
+      <channels>2</channels>
+      <height>24</height>
+      <locked>0</locked>
+      <prefader>0</prefader>
+      <sendMetronome>0</sendMetronome>
+      <automation>0</automation>
+      <gain>1</gain>
+      </AudioOutput>
+    <SynthI>
+      <name>Vorlek-0</name>
+      <record>0</record>
+      <mute>0</mute>
+      <solo>0</solo>
+      <off>0</off>
+      <channels>2</channels>
+      <height>24</height>
+      <locked>0</locked>
+      <selected>0</selected>
+      <prefader>0</prefader>
+      <sendMetronome>0</sendMetronome>
+      <automation>0</automation>
+      <gain>1</gain>
+      <synthType>VST (synths)</synthType>
+      <class>Vorlek</class>
+      <label>Vorlek</label>
+      <openFlags>3</openFlags>
+      <port>0</port>
+      <guiVisible>0</guiVisible>
+      <nativeGuiVisible>0</nativeGuiVisible>
+      <nativeGeometry x="1000" y="120" w="480" h="295"></nativeGeometry>
+      </SynthI>
+    <miditrack>
+      <name>Notes</name>
+      <record>0</record>
+      <mute>0</mute>
+      <solo>0</solo>
+      <off>0</off>
+      <channels>0</channels>
+      <height>24</height>
+      <locked>0</locked>
+      <selected>1</selected>
+      <device>0</device>
+      <channel>0</channel>
+      <transposition>0</transposition>
+      <velocity>0</velocity>
+      <delay>0</delay>
+      <len>100</len>
+      <compression>100</compression>
+      <automation>1</automation>
+      <clef>0</clef>
+      <part>
+        <name>Notes</name>
+        <poslen tick="0" len="6144" />
+        <selected>0</selected>
+        <color>0</color>
+$notes        </part>
+      </miditrack>
+    <Route channel="0">
+      <source track="0"/>
+      <dest type="1" name="system:playback_1"/>
+      </Route>
+    <Route channel="1">
+      <source track="0"/>
+      <dest type="1" name="system:playback_2"/>
+      </Route>
+    <Route>
+      <source track="1"/>
+      <dest track="0"/>
+      </Route>
+    <tempolist fix="500000">
+      <tempo at="21474837">
+        <tick>0</tick>
+        <val>500000</val>
+        </tempo>
+      </tempolist>
+    <siglist>
+      <sig at="21474836">
+        <tick>0</tick>
+        <nom>4</nom>
+        <denom>4</denom>
+        </sig>
+      </siglist>
+    </song>
+  <toplevels>
+    <arrangerview>
+      <topwin>
+        <is_subwin>1</is_subwin>
+        <x>0</x>
+        <y>0</y>
+        <width>1440</width>
+        <height>657</height>
+        <wsMaximized>1</wsMaximized>
+        <wsActive>1</wsActive>
+        <toolbars></toolbars>
+        </topwin>
+      <tool>1</tool>
+      <arranger>
+        <raster>0</raster>
+        <info>1</info>
+        <split>66 700 600 </split>
+        <xmag>337</xmag>
+        <xpos>0</xpos>
+        <ypos>0</ypos>
+        </arranger>
+      </arrangerview>
+    </toplevels>
+  </muse>
+EOF
+
+# -j JACK, -J do not start a JACK server of its own; no LADSPA, DSSI, LV2 or
+# MESS plug-ins, so that only the LinuxVST folder is scanned.
+muse -j -J -p -I -2 -S "$project" >"$work/muse.log" 2>&1 &
+muse_pid=$!
+pids+=($muse_pid)
+
+muse_alive() { kill -0 "$muse_pid" 2>/dev/null && [[ $(ps -o stat= -p "$muse_pid" 2>/dev/null) != Z* ]]; }
+main_window() { xdotool search --onlyvisible --name '^MusE Project: vorlek' 2>/dev/null | head -n 1; }
+editor_window() { xdotool search --onlyvisible --name '^Vorlek-0:' 2>/dev/null | head -n 1; }
+
+wait_for 60 eval '[[ -n "$(main_window)" ]] || ! muse_alive' || fail_setup "MusE's window did not appear"
+muse_alive || fail_setup "MusE exited while starting"
+sleep 2
+
+main=$(main_window)
+main_x=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+main_y=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+# The synth track is the second row of the track list; its Port cell.
+port_x=$((main_x + 342))
+port_y=$((main_y + 225))
+
+if [[ $play -eq 1 ]]; then
+    printf 'play\n' | jack_transport >/dev/null 2>&1 || true
+    wait_for 10 eval '[[ "$(transport_state)" == Rolling ]]' || fail_setup "the transport does not roll"
+fi
+
+# ---------------------------------------------------------------- cycles
+
+# Opens the Port cell's menu on the item that shows or hides the editor:
+# "MIDI Ports/Soft Synths...", "Show Generic Synth GUI", "Show Native Synth
+# GUI" (the last, reached with Up from no selection). Return then ticks or
+# unticks it.
+native_gui_menu()
+{
+    xdotool mousemove "$port_x" "$port_y" click 3
+    sleep 0.4
+    xdotool key Up
+    sleep 0.1
+}
+
+# Prints the number of distinct colours in a picture of window $1 (saved as $2).
+colours()
+{
+    import -window "$1" "$2" 2>/dev/null || { echo 0; return; }
+    convert "$2" -format '%k' info: 2>/dev/null || echo 0
+}
+
+limit=30
+passed=0
+close_times=()
+failure=""
+mode=$([[ $play -eq 1 ]] && echo "playing" || echo "stopped")
+echo "MusE $(dpkg-query -W -f='${Version}' muse), $(basename "$plugin"), $cycles cycles, transport $mode, close with $close_with"
+
+for ((cycle = 1; cycle <= cycles; cycle++)); do
+    shot="$work/editor-$cycle.png"
+    native_gui_menu
+    t0=$(now)
+    xdotool key Return
+    if ! wait_for "$limit" eval '[[ -n "$(editor_window)" ]] || ! muse_alive'; then
+        failure="the editor's window did not appear within ${limit} s"
+    elif ! muse_alive; then
+        failure="MusE exited while opening the editor"
+    fi
+    [[ -z "$failure" ]] || break
+    win=$(editor_window)
+    t1=$(now)
+
+    n=0
+    until n=$(colours "$win" "$shot"); [[ $n -gt 16 ]]; do
+        if ! muse_alive; then failure="MusE exited while the editor was opening"; break; fi
+        if [[ $(now) -gt $((t1 + limit * 1000000)) ]]; then
+            failure="the editor was not painted within ${limit} s (a picture of $n colours)"
+            break
+        fi
+        sleep 0.05
+    done
+    [[ -z "$failure" ]] || break
+    t2=$(now)
+
+    sleep "$hold"
+    if ! muse_alive; then failure="MusE exited while the editor was open"; break; fi
+    n=$(colours "$win" "$shot")
+    cp "$shot" "$screenshot"
+
+    if [[ $close_with == wm ]]; then
+        timeout 10 xdotool windowactivate --sync "$win" || true
+        t3=$(now)
+        xdotool key --clearmodifiers alt+F4
+    else
+        native_gui_menu
+        t3=$(now)
+        xdotool key Return
+    fi
+    if ! wait_for "$limit" eval '! xwininfo -id "$win" >/dev/null 2>&1 || ! muse_alive'; then
+        if xwininfo -id "$win" 2>/dev/null | grep -q IsUnMapped; then
+            failure="the editor's window was hidden but not destroyed"
+        else
+            failure="the editor's window was still there ${limit} s after closing (MusE hung?)"
+        fi
+    elif ! muse_alive; then
+        failure="MusE exited while closing the editor"
+    fi
+    [[ -z "$failure" ]] || break
+    t4=$(now)
+
+    passed=$cycle
+    close_times+=("$(secs "$t3" "$t4")")
+    printf 'cycle %d/%d: shown after %s s, painted after %s s (%d colours), closed in %s s\n' \
+        "$cycle" "$cycles" "$(secs "$t0" "$t1")" "$(secs "$t0" "$t2")" "$n" "$(secs "$t3" "$t4")"
+    sleep 0.3
+done
+
+# ---------------------------------------------------------------- report
+
+if [[ -n "$failure" ]]; then
+    echo "cycle $cycle/$cycles FAILED: $failure"
+    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${screenshot%.png}-failure.png" \
+        && echo "the screen then: ${screenshot%.png}-failure.png"
+    if ! muse_alive; then
+        status=0
+        wait "$muse_pid" 2>/dev/null || status=$?
+        if [[ $status -gt 128 ]]; then
+            echo "MusE ended by signal $((status - 128))"
+        else
+            echo "MusE exited with status $status"
+        fi
+    fi
+    echo "--- MusE's output, last lines:"
+    grep -v 'QCursor: Cannot create bitmap cursor' "$work/muse.log" | tail -n 20
+    echo "---"
+fi
+
+rolling=1
+if [[ $play -eq 1 ]] && muse_alive && [[ "$(transport_state)" != Rolling ]]; then
+    echo "the transport was no longer rolling at the end"
+    rolling=0
+fi
+
+echo "MusE survived $passed of $cycles open/close cycles (transport $mode)"
+if [[ ${#close_times[@]} -gt 0 ]]; then
+    printf '%s\n' "${close_times[@]}" | sort -n | awk '
+        { t[NR] = $1; sum += $1 }
+        END { printf "close times: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n",
+                     t[1], t[int((NR + 1) / 2)], t[NR], sum / NR }'
+    echo "editor from the last opening: $screenshot"
+fi
+[[ $passed -eq $cycles && $rolling -eq 1 ]]
