@@ -8,7 +8,8 @@
 #   PLUGIN.so     the VST 2 plug-in (default: build/Vorlek_artefacts/Release/VST/Vorlek.so)
 #   N             open/close cycles (default 10)
 #   --play        MusE's transport rolls during the cycles, looping four bars of
-#                 quarter notes into the plug-in (the default)
+#                 quarter notes, accented on each bar's first beat, into the
+#                 plug-in (the default)
 #   --stopped     the transport stays stopped, no notes
 #   --hold S      seconds each editor stays open once painted (default 1)
 #   --close wm    close the editor with the window manager's close (Alt+F4), as
@@ -29,9 +30,12 @@
 # time limit (MusE hung, or the editor failed). With --play the run also
 # fails when the transport is no longer rolling at the end.
 #
-# Prints one line per cycle (open, paint and close times), then how many
-# cycles MusE survived out of N and the close times. Exit status 0 when all
-# N cycles passed, 1 when one failed, 2 when the set-up failed.
+# Prints one line per cycle: the times from the menu choice to the editor's
+# window and to its first painted picture, from the close to the window's
+# end, and how long MusE's GUI thread stayed out of its event loop (MusE's
+# windows frozen) while opening and while closing. Then how many cycles MusE
+# survived out of N, with a summary of the close times. Exit status 0 when
+# all N cycles passed, 1 when one failed, 2 when the set-up failed.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -46,7 +50,7 @@ keep=0
 
 usage()
 {
-    sed -n '5,19s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+    sed -n '5,20s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
     exit "$1"
 }
 
@@ -208,10 +212,13 @@ cat >"$XDG_CONFIG_HOME/MusE/MusE/MusE-seq.cfg" <<EOF
   </muse>
 EOF
 
-# Four bars of quarter notes (middle C), looped when the transport rolls.
+# Four bars of quarter notes (middle C), looped when the transport rolls:
+# soft, with a loud one at the start of every bar, so that the editor both
+# flashes its timing lights and now and then its sensitivity sliders.
 notes=""
 for ((t = 0; t < 16 * 384; t += 384)); do
-    notes+="        <event tick=\"$t\" len=\"96\" a=\"60\" b=\"100\" />"$'\n'
+    velocity=$((t % 1536 == 0 ? 127 : 48))
+    notes+="        <event tick=\"$t\" len=\"96\" a=\"60\" b=\"$velocity\" />"$'\n'
 done
 
 # Tracks: 0 "Out 1", 1 the synth "Vorlek-0" (MIDI port 0), 2 a MIDI track on
@@ -361,7 +368,14 @@ muse -j -J -p -I -2 -S "$project" >"$work/muse.log" 2>&1 &
 muse_pid=$!
 pids+=($muse_pid)
 
-muse_alive() { kill -0 "$muse_pid" 2>/dev/null && [[ $(ps -o stat= -p "$muse_pid" 2>/dev/null) != Z* ]]; }
+# True while MusE runs (not ended, not a zombie); no process started.
+muse_alive()
+{
+    local stat
+    read -r stat <"/proc/$muse_pid/stat" 2>/dev/null || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
 main_window() { xdotool search --onlyvisible --name '^MusE Project: vorlek' 2>/dev/null | head -n 1; }
 editor_window() { xdotool search --onlyvisible --name '^Vorlek-0:' 2>/dev/null | head -n 1; }
 
@@ -402,9 +416,57 @@ colours()
     convert "$2" -format '%k' info: 2>/dev/null || echo 0
 }
 
+# MusE's GUI thread (the process's first thread) waits for X events in
+# poll(); anywhere else for long, it is busy or blocked and MusE's windows
+# are frozen. watch_gui samples the system call it is in (x86-64 numbers:
+# poll, ppoll, select, pselect6, epoll_wait) every few milliseconds, without
+# starting a process, until the command in its arguments succeeds or the
+# time limit passes, then keeps sampling until the thread is back in its
+# event loop. It sets gui_away to the longest stretch (microseconds) in which
+# no sample found the thread waiting for events, and returns 1 on a timeout.
+mkfifo "$work/tick"
+exec 9<>"$work/tick"
+pause() { read -r -t "$1" -u 9 || true; }
+
+gui_waiting()
+{
+    local call
+    read -r call _ <"/proc/$muse_pid/task/$muse_pid/syscall" 2>/dev/null || return 0
+    [[ $call == 7 || $call == 271 || $call == 23 || $call == 270 || $call == 232 ]]
+}
+
+watch_gui()
+{
+    local start end t since="" k=0 done=0
+    start=${EPOCHREALTIME/./}
+    end=$((start + limit * 1000000))
+    gui_away=0
+    while :; do
+        t=${EPOCHREALTIME/./}
+        if gui_waiting; then
+            since=""
+            [[ $done -eq 1 ]] && return 0
+        else
+            [[ -n $since ]] || since=$t
+            [[ $((t - since)) -le $gui_away ]] || gui_away=$((t - since))
+        fi
+        muse_alive || return 0
+        if [[ $done -eq 0 && $((k++ % 4)) -eq 0 ]] && "$@"; then
+            done=1
+            end=$((t + limit * 1000000))
+        fi
+        [[ $t -lt $end ]] || return 1
+        pause 0.003
+    done
+}
+
+window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
+editor_shown() { [[ -n "$(editor_window)" ]]; }
+
 limit=30
 passed=0
 close_times=()
+gui_times=()
 failure=""
 mode=$([[ $play -eq 1 ]] && echo "playing" || echo "stopped")
 echo "MusE $(dpkg-query -W -f='${Version}' muse), $(basename "$plugin"), $cycles cycles, transport $mode, close with $close_with"
@@ -414,7 +476,7 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
     native_gui_menu
     t0=$(now)
     xdotool key Return
-    if ! wait_for "$limit" eval '[[ -n "$(editor_window)" ]] || ! muse_alive'; then
+    if ! watch_gui editor_shown; then
         failure="the editor's window did not appear within ${limit} s"
     elif ! muse_alive; then
         failure="MusE exited while opening the editor"
@@ -422,6 +484,7 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
     [[ -z "$failure" ]] || break
     win=$(editor_window)
     t1=$(now)
+    away_open=$gui_away
 
     n=0
     until n=$(colours "$win" "$shot"); [[ $n -gt 16 ]]; do
@@ -449,9 +512,11 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
         t3=$(now)
         xdotool key Return
     fi
-    if ! wait_for "$limit" eval '! xwininfo -id "$win" >/dev/null 2>&1 || ! muse_alive'; then
+    if ! watch_gui window_gone "$win"; then
         if xwininfo -id "$win" 2>/dev/null | grep -q IsUnMapped; then
             failure="the editor's window was hidden but not destroyed"
+        elif window_gone "$win"; then
+            failure="MusE's GUI thread was still busy ${limit} s after the editor's window went (MusE hung)"
         else
             failure="the editor's window was still there ${limit} s after closing (MusE hung?)"
         fi
@@ -463,8 +528,10 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
 
     passed=$cycle
     close_times+=("$(secs "$t3" "$t4")")
-    printf 'cycle %d/%d: shown after %s s, painted after %s s (%d colours), closed in %s s\n' \
+    gui_times+=("$(secs 0 "$gui_away")")
+    printf 'cycle %d/%d: shown after %s s, painted after %s s (%d colours), closed in %s s;' \
         "$cycle" "$cycles" "$(secs "$t0" "$t1")" "$(secs "$t0" "$t2")" "$n" "$(secs "$t3" "$t4")"
+    printf ' MusE GUI busy for %s s opening, %s s closing\n' "$(secs 0 "$away_open")" "$(secs 0 "$gui_away")"
     sleep 0.3
 done
 
@@ -495,11 +562,16 @@ if [[ $play -eq 1 ]] && muse_alive && [[ "$(transport_state)" != Rolling ]]; the
 fi
 
 echo "MusE survived $passed of $cycles open/close cycles (transport $mode)"
-if [[ ${#close_times[@]} -gt 0 ]]; then
-    printf '%s\n' "${close_times[@]}" | sort -n | awk '
+summary()
+{
+    sort -n | awk -v what="$1" '
         { t[NR] = $1; sum += $1 }
-        END { printf "close times: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n",
-                     t[1], t[int((NR + 1) / 2)], t[NR], sum / NR }'
+        END { printf "%s: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n",
+                     what, t[1], t[int((NR + 1) / 2)], t[NR], sum / NR }'
+}
+if [[ ${#close_times[@]} -gt 0 ]]; then
+    printf '%s\n' "${close_times[@]}" | summary "close times (until MusE destroyed the window)"
+    printf '%s\n' "${gui_times[@]}" | summary "MusE's GUI thread busy while closing"
     echo "editor from the last opening: $screenshot"
 fi
 [[ $passed -eq $cycles && $rolling -eq 1 ]]
