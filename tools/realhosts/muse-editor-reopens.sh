@@ -156,8 +156,8 @@ export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/MusE/MusE" "$work/plugins" "$work/project"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# Only this plug-in in MusE's plug-in folder. MusE names the synth after the
-# file, so the copy keeps the name the project uses.
+# Only this plug-in in MusE's plug-in folder, under the name whose label
+# ("Vorlek") the project below refers to.
 cp "$plugin" "$work/plugins/Vorlek.so"
 export LXVST_PATH="$work/plugins" VST_PATH="$work/plugins"
 
@@ -372,7 +372,7 @@ pids+=($muse_pid)
 muse_alive()
 {
     local stat
-    read -r stat <"/proc/$muse_pid/stat" 2>/dev/null || return 1
+    read -r stat 2>/dev/null <"/proc/$muse_pid/stat" || return 1
     stat=${stat##*) }
     [[ ${stat:0:1} != Z ]]
 }
@@ -397,22 +397,31 @@ fi
 
 # ---------------------------------------------------------------- cycles
 
+# MusE's visible windows, its popup menus among them.
+popups() { xdotool search --onlyvisible --classname muse 2>/dev/null | wc -l; }
+
 # Opens the Port cell's menu on the item that shows or hides the editor:
 # "MIDI Ports/Soft Synths...", "Show Generic Synth GUI", "Show Native Synth
 # GUI" (the last, reached with Up from no selection). Return then ticks or
 # unticks it.
+
 native_gui_menu()
 {
+    local before
+    before=$(popups)
     xdotool mousemove "$port_x" "$port_y" click 3
-    sleep 0.4
+    wait_for 10 eval '[[ $(popups) -gt $before ]]' || return 1
+    sleep 0.1
     xdotool key Up
     sleep 0.1
 }
 
-# Prints the number of distinct colours in a picture of window $1 (saved as $2).
+# Prints the number of distinct colours in a picture of window $1 (saved as
+# $2). import asks for a click when the window is not there: never let it.
 colours()
 {
-    import -window "$1" "$2" 2>/dev/null || { echo 0; return; }
+    xwininfo -id "$1" >/dev/null 2>&1 && timeout -k 1 10 import -window "$1" "$2" 2>/dev/null \
+        || { echo 0; return; }
     convert "$2" -format '%k' info: 2>/dev/null || echo 0
 }
 
@@ -424,6 +433,7 @@ colours()
 # time limit passes, then keeps sampling until the thread is back in its
 # event loop. It sets gui_away to the longest stretch (microseconds) in which
 # no sample found the thread waiting for events, and returns 1 on a timeout.
+# (Where /proc/PID/task/PID/syscall cannot be read, gui_away stays 0.)
 mkfifo "$work/tick"
 exec 9<>"$work/tick"
 pause() { read -r -t "$1" -u 9 || true; }
@@ -431,7 +441,7 @@ pause() { read -r -t "$1" -u 9 || true; }
 gui_waiting()
 {
     local call
-    read -r call _ <"/proc/$muse_pid/task/$muse_pid/syscall" 2>/dev/null || return 0
+    read -r call _ 2>/dev/null <"/proc/$muse_pid/task/$muse_pid/syscall" || return 0
     [[ $call == 7 || $call == 271 || $call == 23 || $call == 270 || $call == 232 ]]
 }
 
@@ -461,6 +471,16 @@ watch_gui()
 }
 
 window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
+
+# For a failure message: was MusE hung or just waiting for input?
+gui_state()
+{
+    if gui_waiting; then
+        echo "MusE waits for input: the automation missed"
+    else
+        echo "MusE's GUI thread is busy or blocked: MusE hung"
+    fi
+}
 editor_shown() { [[ -n "$(editor_window)" ]]; }
 
 limit=30
@@ -473,11 +493,14 @@ echo "MusE $(dpkg-query -W -f='${Version}' muse), $(basename "$plugin"), $cycles
 
 for ((cycle = 1; cycle <= cycles; cycle++)); do
     shot="$work/editor-$cycle.png"
-    native_gui_menu
+    if ! native_gui_menu; then
+        failure="the track's menu did not open"
+        break
+    fi
     t0=$(now)
     xdotool key Return
     if ! watch_gui editor_shown; then
-        failure="the editor's window did not appear within ${limit} s"
+        failure="the editor's window did not appear within ${limit} s ($(gui_state))"
     elif ! muse_alive; then
         failure="MusE exited while opening the editor"
     fi
@@ -500,15 +523,24 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
 
     sleep "$hold"
     if ! muse_alive; then failure="MusE exited while the editor was open"; break; fi
+    if window_gone "$win"; then failure="the editor's window went away by itself"; break; fi
     n=$(colours "$win" "$shot")
     cp "$shot" "$screenshot"
 
+    # Alt+F4 goes to the active window: never to MusE's main window.
     if [[ $close_with == wm ]]; then
-        timeout 10 xdotool windowactivate --sync "$win" || true
+        timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || true
+        if [[ "$(xdotool getactivewindow 2>/dev/null)" != "$win" ]]; then
+            failure="the editor's window could not be activated to close it"
+            break
+        fi
         t3=$(now)
         xdotool key --clearmodifiers alt+F4
     else
-        native_gui_menu
+        if ! native_gui_menu; then
+            failure="the track's menu did not open"
+            break
+        fi
         t3=$(now)
         xdotool key Return
     fi
@@ -518,7 +550,7 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
         elif window_gone "$win"; then
             failure="MusE's GUI thread was still busy ${limit} s after the editor's window went (MusE hung)"
         else
-            failure="the editor's window was still there ${limit} s after closing (MusE hung?)"
+            failure="the editor's window was still there ${limit} s after closing ($(gui_state))"
         fi
     elif ! muse_alive; then
         failure="MusE exited while closing the editor"
