@@ -330,21 +330,34 @@ namespace
         bool play = false;
     };
 
-    int editor (const std::string& path, const EditorOptions& options)
+    // The editor commands' plug-in: loaded, open and resumed at 44.1 kHz in
+    // blocks of 512, with the host transport at the start of the song in
+    // 4/4, playing or stopped. Null (reported) when it does not load.
+    std::unique_ptr<vsthost::Plugin> loadForEditor (const std::string& path, bool playing, double tempo)
     {
         auto plugin = loadOrReport (path);
         if (plugin == nullptr)
-            return 1;
+            return nullptr;
 
         plugin->open();
         plugin->setSampleRate (44100.0);
         plugin->setBlockSize (512);
         plugin->resume();
-        plugin->updateTransport ([&options] (vsthost::Transport& t) {
-            t.playing = options.play;
-            t.tempo = options.tempo;
+        plugin->updateTransport ([&] (vsthost::Transport& t) {
+            t.playing = playing;
+            t.tempo = tempo;
+            t.numerator = 4;
+            t.denominator = 4;
             t.ppq = 0.0;
         });
+        return plugin;
+    }
+
+    int editor (const std::string& path, const EditorOptions& options)
+    {
+        auto plugin = loadForEditor (path, options.play, options.tempo);
+        if (plugin == nullptr)
+            return 1;
 
         vsthost::AudioThread audio (*plugin);
         audio.start();
@@ -580,21 +593,9 @@ namespace
 
     int editorCycles (const std::string& path, const CycleOptions& options)
     {
-        auto plugin = loadOrReport (path);
+        auto plugin = loadForEditor (path, options.play, options.tempo);
         if (plugin == nullptr)
             return 1;
-
-        plugin->open();
-        plugin->setSampleRate (44100.0);
-        plugin->setBlockSize (512);
-        plugin->resume();
-        plugin->updateTransport ([&options] (vsthost::Transport& t) {
-            t.playing = options.play;
-            t.tempo = options.tempo;
-            t.numerator = 4;
-            t.denominator = 4;
-            t.ppq = 0.0;
-        });
 
         // Room for every block of a run whose editor calls take several
         // seconds a cycle.
