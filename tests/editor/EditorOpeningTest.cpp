@@ -3,9 +3,8 @@
 // built, the new editor shows what happened meanwhile, and closing never
 // waits for a flash to fade.
 
+#include "../common/Sanitized.h"
 #include "EditorTestKit.h"
-
-#include <cmath>
 
 using namespace editortest;
 
@@ -214,9 +213,12 @@ TEST_F (OpeningTest, blocksGoOnWhileTheEditorIsBuiltAndTheEditorShowsWhatHappene
 }
 
 // Closing during a sensitivity slider's 2000 ms flash and a light's 500 ms
-// flash: both end at once, and the editor goes within 100 ms.
+// flash: both end at once, and the editor goes within 100 ms (four times
+// that in the sanitizer builds, still well short of the slider's flash).
 TEST_F (OpeningTest, closingDuringFlashesDoesNotWaitForThem)
 {
+    const double closingLimitMs = VORLEK_SANITIZED ? 400.0 : 100.0;
+
     auto& e = openEditor();
     auto& light = *e.flashLights[(size_t) VorlekEditor::flashLightGroups[LightCode::stepEarly]];
     processor->onSensitivityFlash (2);
@@ -233,5 +235,5 @@ TEST_F (OpeningTest, closingDuringFlashesDoesNotWaitForThem)
     const auto start = std::chrono::steady_clock::now();
     closeEditor();
     const double closingMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT (closingMs, 100.0);
+    EXPECT_LT (closingMs, closingLimitMs);
 }
