@@ -8,8 +8,8 @@
 // composited onto them one after another, a fine bristle grain goes over the
 // result, and the planes become colours whose mean is then set exactly.
 
-#include "../common/SplitMix64.h"
 #include "ImageGen.h"
+#include "common/SplitMix64.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,8 @@
 // (no sin, exp or pow in the pixel paths), so that no maths library or
 // compiler choice can change a byte.
 
+#include "common/Png.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -66,8 +68,9 @@ namespace imagegen
     // All five, in this order: background, logo, hihat, tempo, drumkit.
     std::vector<Image> generateImages();
 
-    // A PNG file: signature, IHDR (8-bit RGBA, colour type 6, no interlace),
-    // one IDAT (zlib, level 9, each row filtered with the filter of smallest
-    // absolute sum), IEND.
-    std::vector<std::uint8_t> encodePng (const Image& image);
+    // The image as a PNG file (see common/Png.h).
+    inline std::vector<std::uint8_t> encodePng (const Image& image)
+    {
+        return pngfile::encode (image.width, image.height, image.rgba.data());
+    }
 } // namespace imagegen

@@ -3,9 +3,9 @@
 //   imagegen OUTPUT_FOLDER      (the images live in src/resources/images)
 
 #include "ImageGen.h"
+#include "common/Files.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 int main (int argc, char* argv[])
@@ -23,9 +23,7 @@ int main (int argc, char* argv[])
         const auto bytes = imagegen::encodePng (image);
         const std::string path = folder + "/" + image.name + ".png";
 
-        std::ofstream file (path, std::ios::binary | std::ios::trunc);
-        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
-        if (! file)
+        if (! writeFile (path, bytes))
         {
             std::fprintf (stderr, "imagegen: cannot write %s\n", path.c_str());
             return 1;

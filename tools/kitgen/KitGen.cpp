@@ -1,5 +1,5 @@
 #include "KitGen.h"
-#include "../common/SplitMix64.h"
+#include "common/SplitMix64.h"
 
 #include <algorithm>
 #include <cmath>

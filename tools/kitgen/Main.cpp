@@ -3,12 +3,12 @@
 //   kitgen OUTPUT_FOLDER      (the kit lives in src/resources/kit)
 
 #include "KitGen.h"
+#include "common/Files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 int main (int argc, char* argv[])
@@ -26,9 +26,7 @@ int main (int argc, char* argv[])
         const auto bytes = kitgen::encodeWav (sound);
         const std::string path = folder + "/" + sound.name + ".wav";
 
-        std::ofstream file (path, std::ios::binary | std::ios::trunc);
-        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
-        if (! file)
+        if (! writeFile (path, bytes))
         {
             std::fprintf (stderr, "kitgen: cannot write %s\n", path.c_str());
             return 1;

@@ -35,6 +35,8 @@ namespace vsthost
         int x = 0, y = 0, width = 0, height = 0;
 
         bool contains (int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+        // The part of this rectangle inside (0, 0, areaWidth, areaHeight).
+        Rect clippedTo (int areaWidth, int areaHeight) const;
     };
 
     // Pixels as 0xAARRGGBB (alpha always 0xFF), rows from the top.
@@ -140,6 +142,9 @@ namespace vsthost
     private:
         struct Native;
 
+        // The platform's part of open(), for a plug-in with an editor: the
+        // window, with askSize() before it and handOver() after it.
+        bool openWindow (std::string& error);
         // effEditGetRect: the editor's size, when usable (otherwise
         // effEditClose, and false with a message).
         bool askSize (std::string& error);

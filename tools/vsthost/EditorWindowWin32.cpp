@@ -116,17 +116,8 @@ namespace vsthost
         close();
     }
 
-    bool EditorWindow::open (std::string& error)
+    bool EditorWindow::openWindow (std::string& error)
     {
-        if (opened)
-            return true;
-
-        if ((plugin.effect().flags & effFlagsHasEditor) == 0)
-        {
-            error = "the plug-in has no editor";
-            return false;
-        }
-
         if (! askSize (error))
             return false;
 
@@ -185,11 +176,8 @@ namespace vsthost
 
     Image EditorWindow::screenshotOfScreen (const Rect& area)
     {
-        const int screenWidth = GetSystemMetrics (SM_CXSCREEN), screenHeight = GetSystemMetrics (SM_CYSCREEN);
-        const int x0 = std::clamp (area.x, 0, screenWidth), y0 = std::clamp (area.y, 0, screenHeight);
-        const int x1 = std::clamp (area.x + area.width, x0, screenWidth);
-        const int y1 = std::clamp (area.y + area.height, y0, screenHeight);
-        return Native::grabScreen (x0, y0, x1 - x0, y1 - y0);
+        const Rect r = area.clippedTo (GetSystemMetrics (SM_CXSCREEN), GetSystemMetrics (SM_CYSCREEN));
+        return Native::grabScreen (r.x, r.y, r.width, r.height);
     }
 
     Rect EditorWindow::getScreenBounds()

@@ -11,7 +11,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -108,17 +107,8 @@ namespace vsthost
             XCloseDisplay (native->display);
     }
 
-    bool EditorWindow::open (std::string& error)
+    bool EditorWindow::openWindow (std::string& error)
     {
-        if (opened)
-            return true;
-
-        if ((plugin.effect().flags & effFlagsHasEditor) == 0)
-        {
-            error = "the plug-in has no editor";
-            return false;
-        }
-
         auto& n = *native;
         if (n.display == nullptr)
         {
@@ -206,10 +196,8 @@ namespace vsthost
         XWindowAttributes rootAttributes;
         if (n.display == nullptr || XGetWindowAttributes (n.display, n.root(), &rootAttributes) == 0)
             return {};
-        const int x0 = std::clamp (area.x, 0, rootAttributes.width), y0 = std::clamp (area.y, 0, rootAttributes.height);
-        const int x1 = std::clamp (area.x + area.width, x0, rootAttributes.width);
-        const int y1 = std::clamp (area.y + area.height, y0, rootAttributes.height);
-        return n.grab (n.root(), x0, y0, x1 - x0, y1 - y0);
+        const Rect r = area.clippedTo (rootAttributes.width, rootAttributes.height);
+        return n.grab (n.root(), r.x, r.y, r.width, r.height);
     }
 
     Rect EditorWindow::getScreenBounds()
