@@ -1,54 +1,13 @@
 // Once prepared, the bass accompanist's block processing touches no heap.
 
 #include "../common/AllocationCounter.h"
+#include "../common/DenseMidi.h"
 #include "BassTestSupport.h"
-
-#include <random>
 
 namespace
 {
     // The host's block MIDI, with the storage JUCE's VST 2 client reserves.
     constexpr size_t hostMidiReserve = 2048;
-
-    struct DenseBlocks
-    {
-        std::mt19937 random { 7 };
-        int pick (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); }
-
-        // Chords pressed and released at random, with the pedal, controllers,
-        // pitch bend, SysEx, all-notes-off and an occasional switch click.
-        void fill (juce::MidiBuffer& midi, ZirpolAudioProcessor& bass, int numSamples)
-        {
-            midi.clear();
-            bass.allNotesOffPending = pick (0, 40) == 0;
-            const int chords = pick (1, 4);
-            for (int c = 0; c < chords; ++c)
-            {
-                const int at = pick (0, numSamples - 1);
-                const int root = pick (28, 70);
-                for (int interval : { 0, 4, 7, 11, 14 })
-                {
-                    const bool press = pick (0, 2) != 0;
-                    const juce::uint8 bytes[] = { (juce::uint8) (press ? 0x90 : 0x80), (juce::uint8) (root + interval), (juce::uint8) pick (1, 127) };
-                    midi.addEvent (bytes, 3, at + pick (0, 3));
-                }
-            }
-            const juce::uint8 pedal[] = { 0xB0, 64, (juce::uint8) (pick (0, 1) * 127) };
-            midi.addEvent (pedal, 3, pick (0, numSamples - 1));
-            const juce::uint8 bend[] = { 0xE0, 0, (juce::uint8) pick (0, 127) };
-            midi.addEvent (bend, 3, pick (0, numSamples - 1));
-            if (pick (0, 30) == 0)
-            {
-                const juce::uint8 allOff[] = { 0xB0, 123, 0 };
-                midi.addEvent (allOff, 3, pick (0, numSamples - 1));
-            }
-            if (pick (0, 20) == 0)
-            {
-                const juce::uint8 sysex[] = { 0xF0, 0x7D, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xF7 };
-                midi.addEvent (sysex, (int) sizeof (sysex), pick (0, numSamples - 1));
-            }
-        }
-    };
 } // namespace
 
 TEST (Realtime, counterSeesHeapCalls)
@@ -77,13 +36,15 @@ TEST (Realtime, blocksOfDenseChordsAllocateNothing)
         juce::AudioBuffer<float> audio (2, 512);
         juce::MidiBuffer midi;
         midi.ensureSize (hostMidiReserve);
-        DenseBlocks dense;
+        DenseMidi dense (7);
 
         long heapCalls = 0;
         int bassNotes = 0;
         for (int b = 0; b < 1000; ++b)
         {
-            dense.fill (midi, bass, 512);
+            // Dense playing, and now and then a click on the switch.
+            dense.fill (midi, 512);
+            bass.allNotesOffPending = dense.oneIn (40);
             AllocationCounter::start();
             bass.processBlock (audio, midi);
             heapCalls += AllocationCounter::stop();

@@ -3,29 +3,14 @@
 // thread carries out what the events asked for.
 
 #include "../common/AllocationCounter.h"
+#include "../common/DenseMidi.h"
 #include "../common/ThreadCounter.h"
 #include "EditorTestKit.h"
-
-#include <random>
 
 using namespace editortest;
 
 namespace
 {
-    // Dense playing: chords, runs and accents in every block.
-    void fillBlock (juce::MidiBuffer& midi, std::mt19937& random, int n)
-    {
-        midi.clear();
-        std::uniform_int_distribution<int> time (0, n - 1), note (30, 90), velocity (1, 127);
-        for (int i = 0; i < 16; ++i)
-        {
-            const juce::uint8 on[3] = { 0x90, (juce::uint8) note (random), (juce::uint8) velocity (random) };
-            midi.addEvent (on, 3, time (random));
-            const juce::uint8 offMessage[3] = { 0x80, (juce::uint8) note (random), 0 };
-            midi.addEvent (offMessage, 3, time (random));
-        }
-    }
-
     struct EditorAllocationTest : EditorTest
     {
         void SetUp() override
@@ -59,7 +44,7 @@ TEST_F (EditorAllocationTest, blocksAndEveryEventAllocateNothingWithTheEditorOpe
     long allocations = -1, threads = -1, blocks = 0;
 
     std::thread audio ([&] {
-        std::mt19937 random (11);
+        DenseMidi dense (11);
         juce::AudioBuffer<float> audioBuffer (2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
@@ -67,7 +52,7 @@ TEST_F (EditorAllocationTest, blocksAndEveryEventAllocateNothingWithTheEditorOpe
         // Warm up, then count: blocks, and every event code sent straight.
         for (int b = 0; b < 50; ++b)
         {
-            fillBlock (midi, random, 256);
+            dense.fill (midi, 256);
             processor->processBlock (audioBuffer, midi);
         }
 
@@ -75,7 +60,7 @@ TEST_F (EditorAllocationTest, blocksAndEveryEventAllocateNothingWithTheEditorOpe
         ThreadCounter::start();
         for (int b = 0; b < 3000; ++b, ++blocks)
         {
-            fillBlock (midi, random, 256);
+            dense.fill (midi, 256);
             processor->processBlock (audioBuffer, midi);
 
             processor->onGridPosition (b % 32, 4);

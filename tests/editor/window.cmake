@@ -17,6 +17,7 @@ vorlek_add_editor_test(editor_allocation_tests
     ../common/AllocationCounter.cpp
     ../common/ThreadCounter.h
     ../common/ThreadCounter.cpp
+    ../common/DenseMidi.h
     WidgetTestKit.h
     WidgetAllocationTest.cpp
     EditorTestKit.h

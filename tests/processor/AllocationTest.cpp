@@ -1,38 +1,21 @@
 // No block allocates once the processor is prepared.
 
 #include "../common/AllocationCounter.h"
+#include "../common/DenseMidi.h"
 #include "ProcessorFixture.h"
-
-#include <random>
 
 namespace
 {
-    // Dense playing: chords, runs, note-offs, controllers, every block.
-    void fillBlock (juce::MidiBuffer& midi, std::mt19937& random, int n)
-    {
-        midi.clear();
-        std::uniform_int_distribution<int> time (0, n - 1), note (30, 90), velocity (0, 127);
-        for (int i = 0; i < 24; ++i)
-        {
-            const juce::uint8 on[3] = { 0x90, (juce::uint8) note (random), (juce::uint8) velocity (random) };
-            midi.addEvent (on, 3, time (random));
-            const juce::uint8 off[3] = { 0x80, (juce::uint8) note (random), 0 };
-            midi.addEvent (off, 3, time (random));
-        }
-        const juce::uint8 pedal[3] = { 0xB0, 64, (juce::uint8) velocity (random) };
-        midi.addEvent (pedal, 3, time (random));
-    }
-
     void expectNoAllocations (RecordingProcessor& p, int blocks, int n)
     {
-        std::mt19937 random (7);
+        DenseMidi dense (7);
         juce::AudioBuffer<float> audio (2, n);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
 
         for (int b = 0; b < blocks; ++b)
         {
-            fillBlock (midi, random, n);
+            dense.fill (midi, n);
             AllocationCounter::start();
             p.processBlock (audio, midi);
             const long count = AllocationCounter::stop();
@@ -86,7 +69,7 @@ TEST_F (AllocationTest, followingTheHostAllocatesNothing)
     p.setPlayHead (&head);
     p.calls.reserve (1 << 20);
 
-    std::mt19937 random (3);
+    DenseMidi dense (3);
     juce::AudioBuffer<float> audio (2, 512);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
@@ -97,7 +80,7 @@ TEST_F (AllocationTest, followingTheHostAllocatesNothing)
             ppq = 4.0; // a loop back
         head.info.setPpqPosition (ppq);
         head.info.setBpm (b < 700 ? 120.0 : 90.0);
-        fillBlock (midi, random, 512);
+        dense.fill (midi, 512);
         AllocationCounter::start();
         p.processBlock (audio, midi);
         ASSERT_EQ (AllocationCounter::stop(), 0) << "block " << b;
