@@ -14,23 +14,19 @@
 # Reproduce a failure:  BUILD_DIR/tests/fuzz/state_fuzzer ARTIFACT_FILE
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=SCRIPTDIR/sanitizers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sanitizers.sh"
+root="$sanitizer_root"
 build_dir="${1:-$root/build-asan}"
-jobs="${VORLEK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 seconds="${VORLEK_FUZZ_SECONDS:-30}"
 
-"$root/scripts/setup.sh"
-"$root/scripts/configure-sanitizers.sh" "$build_dir"
-cmake --build "$build_dir" -j "$jobs" --target state_fuzzer
+sanitizer_build address "$build_dir" state_fuzzer
+sanitizer_options address
 
 fuzzer="$build_dir/tests/fuzz/state_fuzzer"
 seeds="$root/tests/fuzz/corpus"
 work="$build_dir/fuzz"
 mkdir -p "$work/corpus" "$work/artifacts"
-
-# Options already in the environment come last and so take precedence.
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 echo "fuzz: replaying the seed corpus"
 "$fuzzer" -artifact_prefix="$work/artifacts/" "$seeds"/*

@@ -9,23 +9,7 @@
 # VORLEK_JOBS sets the parallel build and test jobs (default: all cores).
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${1:-$root/build-tsan}"
-jobs="${VORLEK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# shellcheck source=SCRIPTDIR/sanitizers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sanitizers.sh"
 
-"$root/scripts/setup.sh"
-
-"$root/scripts/configure-sanitizers.sh" "$build_dir" thread
-
-mapfile -t targets < <(cmake --build "$build_dir" --target help | grep -oE '\beditor_[a-z_]+_tests\b' | sort -u)
-if [[ ${#targets[@]} -eq 0 ]]; then
-    echo "test-thread-sanitizer: no editor test programs found" >&2
-    exit 1
-fi
-echo "test-thread-sanitizer: building ${targets[*]}"
-cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
-
-# Options already in the environment come last and so take precedence.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L editor -LE "display|tool"
+sanitizer_test thread "${1:-$sanitizer_root/build-tsan}" 'editor_[a-z_]+_tests' -L editor -LE "display|tool"
