@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Idempotent:
 # quiet, and without touching apt, when everything is already present.
+# Installing needs root: run as root, apt-get is called directly; otherwise
+# through sudo.
 #
 #   scripts/setup.sh            packages for the Linux build and its tests
 #   scripts/setup.sh --windows  also the MinGW cross compiler and Wine
