@@ -8,20 +8,12 @@
 // pthread_create themselves; with them, and away from Linux, nothing is
 // interposed and `available` is false.
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define VORLEK_COUNT_THREADS 0
-#elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define VORLEK_COUNT_THREADS 0
-    #endif
-#endif
+#include "Sanitized.h"
 
-#if ! defined(VORLEK_COUNT_THREADS)
-    #if defined(__linux__)
-        #define VORLEK_COUNT_THREADS 1
-    #else
-        #define VORLEK_COUNT_THREADS 0
-    #endif
+#if defined(__linux__) && ! VORLEK_SANITIZED
+    #define VORLEK_COUNT_THREADS 1
+#else
+    #define VORLEK_COUNT_THREADS 0
 #endif
 
 namespace ThreadCounter
