@@ -1,8 +1,8 @@
 #include "MidiDrumMapComponent.h"
 
-#include "../engine/SafeMath.h"
-#include "../processor/Kit.h"
-#include "../processor/VorlekAudioProcessor.h"
+#include "SafeMath.h"
+#include "processor/Kit.h"
+#include "processor/VorlekAudioProcessor.h"
 
 namespace
 {

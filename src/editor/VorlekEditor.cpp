@@ -4,10 +4,10 @@
 
 #include "VorlekEditor.h"
 
-#include "../processor/VorlekAudioProcessor.h"
 #include "MidiDrumMapComponent.h"
 #include "VorlekEditorUpdaters.h"
 #include "VorlekEditorWidgets.h"
+#include "processor/VorlekAudioProcessor.h"
 
 #include <VorlekResources.h>
 

@@ -1,11 +1,11 @@
 // What the editor's controls do, how they show the processor's settings, and
 // how the processor's events reach the cells, lights, sliders and buttons.
 
-#include "../processor/VorlekAudioProcessor.h"
 #include "MidiDrumMapComponent.h"
 #include "VorlekEditor.h"
 #include "VorlekEditorUpdaters.h"
 #include "VorlekEditorWidgets.h"
+#include "processor/VorlekAudioProcessor.h"
 
 #include <cmath>
 

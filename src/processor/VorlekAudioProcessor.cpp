@@ -1,8 +1,8 @@
 #include "VorlekAudioProcessor.h"
 
-#include "../editor/VorlekEditor.h"
-#include "../engine/SafeMath.h"
 #include "BoundedMidi.h"
+#include "SafeMath.h"
+#include "editor/VorlekEditor.h"
 
 #include <algorithm>
 #include <climits>

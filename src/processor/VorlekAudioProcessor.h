@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../bass/ZirpolAudioProcessor.h"
-#include "../engine/Vorlek.h"
 #include "AudioProcessorWITHOUTMidiInFilter.h"
+#include "Vorlek.h"
+#include "bass/ZirpolAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
