@@ -13,11 +13,6 @@ namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    // The cells' three colours.
-    constexpr std::uint32_t cellOff = 0x18000000;
-    constexpr std::uint32_t cellDim = 0x18ffffff;
-    constexpr std::uint32_t cellLit = 0xffffffff;
-
     // The hi-hat choice's item ids give the resolution in steps per beat.
     int resolutionForHiHatItem (int itemId) noexcept
     {
@@ -184,9 +179,9 @@ void VorlekEditor::resetProgressionBars()
 {
     for (auto* cell : progressionBars)
     {
-        if (cell->colour.load (relaxed) != cellOff)
+        if (cell->colour.load (relaxed) != ProgressionBar::offColour)
         {
-            cell->colour.store (cellOff, relaxed);
+            cell->colour.store (ProgressionBar::offColour, relaxed);
             cell->triggerAsyncUpdate();
         }
     }
@@ -303,18 +298,18 @@ void VorlekEditor::showGridPosition (int positionIn32nds)
     {
         // A beat starts: its first cell lit, the rest of it dim, the previous
         // beat (the row's last beat before the bar's first) off.
-        paint (i, cellLit);
+        paint (i, ProgressionBar::litColour);
         for (int k = 1; k < a; ++k)
-            paint (i + k, cellDim);
+            paint (i + k, ProgressionBar::dimColour);
 
         const int end = i == 0 ? 4 * a : i;
         for (int k = 1; k <= a; ++k)
-            paint (end - k, cellOff);
+            paint (end - k, ProgressionBar::offColour);
     }
     else
     {
-        paint (i, cellLit);
-        paint (i - 1, cellDim);
+        paint (i, ProgressionBar::litColour);
+        paint (i - 1, ProgressionBar::dimColour);
     }
 
     updateRelay->wake();
