@@ -86,8 +86,8 @@ void VorlekEditor::showGridPosition (int positionIn32nds)
     if (positionIn32nds < 0 || positionIn32nds >= numGridPositions)
         return;
 
-    const int a = getVorlekProcessor().getResolution();
-    auto* const* row = getProgressionBarRow (a);
+    const int resolution = getVorlekProcessor().getResolution();
+    auto* const* row = getProgressionBarRow (resolution);
     if (row == nullptr)
         return;
 
@@ -98,18 +98,18 @@ void VorlekEditor::showGridPosition (int positionIn32nds)
     };
 
     // The cell of the current step; a half-step falls on its step's cell.
-    const int i = (a * positionIn32nds) / 8;
+    const int i = (resolution * positionIn32nds) / 8;
 
-    if (i % a == 0)
+    if (i % resolution == 0)
     {
         // A beat starts: its first cell lit, the rest of it dim, the previous
         // beat (the row's last beat before the bar's first) off.
         paint (i, ProgressionBar::litColour);
-        for (int k = 1; k < a; ++k)
+        for (int k = 1; k < resolution; ++k)
             paint (i + k, ProgressionBar::dimColour);
 
-        const int end = i == 0 ? 4 * a : i;
-        for (int k = 1; k <= a; ++k)
+        const int end = i == 0 ? 4 * resolution : i;
+        for (int k = 1; k <= resolution; ++k)
             paint (end - k, ProgressionBar::offColour);
     }
     else
@@ -154,9 +154,13 @@ void VorlekEditor::showTimingLight (int lightCode)
 void VorlekEditor::showFillCountdown (int code)
 {
     // Idle lights glow as still yellow dots, brighter as the fill comes
-    // closer (7, 8, 9: 3, 2, 1 steps left); 6 puts them out. Flashing lights
+    // closer (7, 8, 9: 1, 2, 3 steps left); 6 puts them out. Flashing lights
     // are left alone.
     const int stepsLeft = code - EditorEvent::fillCountdown;
+
+    // A glow is a light held still at 1 / (steps left + 1) of a full flash:
+    // 250, 166 and 125 of its 500 ms for 1, 2 and 3 steps left.
+    const int glowTime = maxFlashDuration / (stepsLeft + 1);
 
     for (int i = 0; i < numLights; ++i)
     {
@@ -171,7 +175,7 @@ void VorlekEditor::showFillCountdown (int code)
         else
         {
             light->code.store (LightCode::stepEarly, relaxed);
-            light->remaining.store (maxFlashDuration / (code - 5), relaxed);
+            light->remaining.store (glowTime, relaxed);
         }
         updateRelay->requestLightUpdate (i);
     }
