@@ -570,18 +570,7 @@ void VorlekAudioProcessor::runScheduler (const juce::MidiBuffer& midi, int n)
 
     for (;;)
     {
-        const double w = getWindowLength (100);
-        int t = 0;
-
-        if (! windowOpen && ! gridPointPassed)
-            t = truncToInt (nextPosition.time - w);
-        else if (windowOpen && ! gridPointPassed)
-            t = subtractSaturating (nextPosition.time, std::min (0, truncToInt (0.9 * w)));
-        else if (windowOpen && gridPointPassed)
-            t = previousPosition.half != 0 ? truncToInt (stepLength / 6.0 + previousPosition.time + w)
-                                           : truncToInt (previousPosition.time + getWindowLength (103));
-        else
-            t = truncToInt (0.5 * (addSaturating (previousPosition.time, nextPosition.time) + previousPosition.half * stepLength / 6.0));
+        const int t = getNextGridEventTime();
 
         bool walk = true;
         if (haveHeld)
