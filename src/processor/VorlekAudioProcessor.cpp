@@ -131,8 +131,7 @@ void VorlekAudioProcessor::releaseHostSync()
         return;
 
     hostSynced.store (false, relaxed);
-    stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
-    tempoChanged.store (false, relaxed);
+    recomputeStepLength (0.0);
     sendEditorEvent (EditorEvent::hostSyncEnded, true);
 }
 
@@ -366,10 +365,7 @@ void VorlekAudioProcessor::hostStep()
 
     // A tempo or resolution the editor changed reaches the step length here.
     if (stepLengthChanged || tempoChanged.load (relaxed))
-    {
-        stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
-        tempoChanged.store (false, relaxed);
-    }
+        recomputeStepLength (0.0);
 }
 
 double VorlekAudioProcessor::positionInBar (double ppq) noexcept

@@ -68,6 +68,8 @@ public:
 
     //==============================================================================
     void resetDrumMap();
+    // The step length for the resolution and tempo in force, at the given
+    // rate (0: the current one); clears tempoChanged.
     void recomputeStepLength (double sampleRate);
     void releaseHostSync();
 
