@@ -88,13 +88,8 @@ VorlekAudioProcessor::VorlekAudioProcessor (double initialTempo, double initialV
 {
     stepLength = 22050.0;
 
-    // Until a kit has loaded, every velocity points at layer 0 (empty, so
-    // silent) with the internal kit's gains.
-    for (int v = 0; v < numVelocities; ++v)
-    {
-        layerForVelocity[v] = 0;
-        velocityGain[v] = (float) v / 127.0f;
-    }
+    // Until a kit has loaded, layer 0 is empty, so every velocity is silent.
+    useOneVelocityLayer();
 
     BoundedMidi::reserve (*outMidi, outMidiCapacity);
     BoundedMidi::reserve (carryOver, outMidiCapacity);

@@ -75,6 +75,9 @@ public:
 
     // Sample kits (Kit.cpp). Never called on the audio thread.
     void loadKit (double sampleRate);
+    // One velocity layer: every velocity on layer 0 at the internal kit's
+    // gains. The internal kit's map, and the map until a kit has loaded.
+    void useOneVelocityLayer() noexcept;
     bool chooseKitFolder();
     void loadFolderSample (double sampleRate, int piece, int layer);
     // Returns true when a reader was made: the stream then belongs to it and
