@@ -520,12 +520,10 @@ void VorlekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         // Events at or beyond the block's end (an audition queued after the
         // last block's loop ended past its end) are placed on its last sample.
         const int last = std::max (0, n - 1);
-        for (const auto meta : *outMidi)
-            if (meta.samplePosition >= 0)
-                midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
-        for (const auto meta : carryOver)
-            if (meta.samplePosition >= 0)
-                midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
+        for (const auto* events : { outMidi.get(), &carryOver })
+            for (const auto meta : *events)
+                if (meta.samplePosition >= 0)
+                    midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
     }
 
     nextPosition.time = subtractSaturating (nextPosition.time, n);
