@@ -30,6 +30,15 @@ namespace
         return (int) ((float) top + (g.getCurrentFont().getAscent() + (float) height) * 0.5f);
     }
 
+    // The text border that a label or text editor `height` pixels high has
+    // room for: a low one has none at the top and bottom.
+    juce::BorderSize<int> borderWithRoom (int height, juce::BorderSize<int> border) noexcept
+    {
+        if (height < smallFormHeight)
+            return { 0, border.getLeft(), 0, border.getRight() };
+        return border;
+    }
+
     int textBoxAboveHeight (const juce::Slider& slider)
     {
         return slider.getTextBoxPosition() == juce::Slider::TextBoxAbove ? slider.getTextBoxHeight() : 0;
@@ -283,11 +292,8 @@ void ZvkLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
 
 void ZvkLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& textEditor)
 {
-    // A low editor has no room for a top or bottom border.
-    const auto border = textEditor.getBorder();
-
-    if (textEditor.getHeight() < smallFormHeight && (border.getTop() != 0 || border.getBottom() != 0))
-        textEditor.setBorder ({ 0, border.getLeft(), 0, border.getRight() });
+    if (const auto border = borderWithRoom (textEditor.getHeight(), textEditor.getBorder()); border != textEditor.getBorder())
+        textEditor.setBorder (border);
 
     LookAndFeel_V2::fillTextEditorBackground (g, width, height, textEditor);
 }
@@ -310,12 +316,9 @@ void ZvkLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     else
         drawBackgroundPatch (g, { 0, 0, lw, lh }, area);
 
-    // A low label has no room for a top or bottom border.
     g.setColour (black);
-    const auto border = label.getBorderSize();
-
-    if (lh < smallFormHeight && (border.getTop() != 0 || border.getBottom() != 0))
-        label.setBorderSize ({ 0, border.getLeft(), 0, border.getRight() });
+    if (const auto border = borderWithRoom (lh, label.getBorderSize()); border != label.getBorderSize())
+        label.setBorderSize (border);
 
     // Background, text and outline, drawn as JUCE draws them.
     LookAndFeel_V2::drawLabel (g, label);
