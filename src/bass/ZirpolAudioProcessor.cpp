@@ -1,6 +1,6 @@
 #include "ZirpolAudioProcessor.h"
 
-#include "../processor/BoundedMidi.h"
+#include "BoundedMidi.h"
 
 #include <algorithm>
 #include <cstring>

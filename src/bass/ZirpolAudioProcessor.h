@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../processor/AudioProcessorWITHOUTMidiInFilter.h"
+#include "AudioProcessorWITHOUTMidiInFilter.h"
 #include "NoteRecord.h"
 #include "ZvkMidiInput.h"
 

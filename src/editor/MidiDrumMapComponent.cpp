@@ -1,8 +1,8 @@
 #include "MidiDrumMapComponent.h"
 
-#include "../engine/SafeMath.h"
-#include "../processor/Kit.h"
-#include "../processor/VorlekAudioProcessor.h"
+#include "SafeMath.h"
+#include "processor/Kit.h"
+#include "processor/VorlekAudioProcessor.h"
 
 namespace
 {
@@ -37,6 +37,16 @@ namespace
         label.setFont (juce::Font (15.0f, juce::Font::plain));
         label.setJustificationType (juce::Justification::centredLeft);
         label.setEditable (false, false, false);
+    }
+
+    // The row whose control of one column is `control`, or -1 when it is none of them.
+    template <typename Control, std::size_t rows>
+    int rowOf (const std::array<std::unique_ptr<Control>, rows>& column, const Control* control) noexcept
+    {
+        for (std::size_t i = 0; i < rows; ++i)
+            if (column[i].get() == control)
+                return (int) i;
+        return -1;
     }
 } // namespace
 
@@ -136,33 +146,23 @@ void MidiDrumMapComponent::audition (int piece, float factor)
 
 void MidiDrumMapComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    if (processor == nullptr)
+    const int row = rowOf (noteBoxes, box);
+    if (processor == nullptr || row < 0)
         return;
 
-    for (size_t i = 0; i < (size_t) numRows; ++i)
-    {
-        if (box != noteBoxes[i].get())
-            continue;
-
-        processor->drumMapNote[i].store (box->getSelectedId() - 1, std::memory_order_relaxed);
-        audition ((int) i, processor->drumMapVelocityScale[i].load (std::memory_order_relaxed));
-    }
+    processor->drumMapNote[(size_t) row].store (box->getSelectedId() - 1, std::memory_order_relaxed);
+    audition (row, processor->drumMapVelocityScale[(size_t) row].load (std::memory_order_relaxed));
 }
 
 void MidiDrumMapComponent::sliderValueChanged (juce::Slider* slider)
 {
-    if (processor == nullptr)
+    const int row = rowOf (scaleSliders, slider);
+    if (processor == nullptr || row < 0)
         return;
 
-    for (size_t i = 0; i < (size_t) numRows; ++i)
-    {
-        if (slider != scaleSliders[i].get())
-            continue;
-
-        const auto factor = (float) slider->getValue();
-        processor->drumMapVelocityScale[i].store (factor, std::memory_order_relaxed);
-        audition ((int) i, factor);
-    }
+    const auto factor = (float) slider->getValue();
+    processor->drumMapVelocityScale[(size_t) row].store (factor, std::memory_order_relaxed);
+    audition (row, factor);
 }
 
 void MidiDrumMapComponent::buttonClicked (juce::Button* button)

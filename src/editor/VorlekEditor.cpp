@@ -1,13 +1,14 @@
 // The editor window: its children, their places and set-up, the images, and
-// the order of construction and destruction. What the controls do and how
-// the processor's events reach them is in VorlekEditorHandlers.cpp.
+// the order of construction and destruction. What the controls do is in
+// VorlekEditorHandlers.cpp, how the processor's events reach them in
+// VorlekEditorEvents.cpp and VorlekEditorUpdaters.cpp.
 
 #include "VorlekEditor.h"
 
-#include "../processor/VorlekAudioProcessor.h"
 #include "MidiDrumMapComponent.h"
 #include "VorlekEditorUpdaters.h"
 #include "VorlekEditorWidgets.h"
+#include "processor/VorlekAudioProcessor.h"
 
 #include <VorlekResources.h>
 

@@ -151,7 +151,7 @@ public:
 private:
     class UpdateRelay;
 
-    // The event channel's own parts (VorlekEditorUpdaters.h).
+    // The event channel's own parts (VorlekEditorUpdaters.h and .cpp).
     std::unique_ptr<StartStopButtonEnabler> startStopButtonEnabler;
     std::unique_ptr<AsyncProgressBarDisplayUpdater> progressBarDisplayUpdater;
     std::unique_ptr<UpdateRelay> updateRelay;
@@ -169,7 +169,7 @@ private:
     // idle, else left pending for the engine's next beat start.
     void applyChosenResolution (int resolution);
 
-    // Parts of the event handler (sender's thread).
+    // Parts of the event handler (sender's thread; VorlekEditorEvents.cpp).
     void showGridPosition (int positionIn32nds);
     void showTimingLight (int lightCode);
     void showFillCountdown (int code);

@@ -150,8 +150,12 @@ public:
     void paint (juce::Graphics& g) override;
     void handleAsyncUpdate() override;
 
+    // The three colours a cell shows (ARGB): off, dim (the rest of the
+    // current beat) and lit (the current step).
+    static constexpr std::uint32_t offColour = 0x18000000, dimColour = 0x18ffffff, litColour = 0xffffffff;
+
     // ARGB; written by the audio thread and the message thread.
-    std::atomic<std::uint32_t> colour { 0x18000000 };
+    std::atomic<std::uint32_t> colour { offColour };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressionBar)

@@ -30,6 +30,15 @@ namespace
         return (int) ((float) top + (g.getCurrentFont().getAscent() + (float) height) * 0.5f);
     }
 
+    // The text border that a label or text editor `height` pixels high has
+    // room for: a low one has none at the top and bottom.
+    juce::BorderSize<int> borderWithRoom (int height, juce::BorderSize<int> border) noexcept
+    {
+        if (height < smallFormHeight)
+            return { 0, border.getLeft(), 0, border.getRight() };
+        return border;
+    }
+
     int textBoxAboveHeight (const juce::Slider& slider)
     {
         return slider.getTextBoxPosition() == juce::Slider::TextBoxAbove ? slider.getTextBoxHeight() : 0;
@@ -132,7 +141,7 @@ void ZvkLookAndFeel::drawRaisedPanel (juce::Graphics& g, int depth, int x, int y
     const juce::Rectangle<int> resting (x, y, width, height);
     const auto face = resting.translated (-depth, -depth);
 
-    // 1. The sub caption, under the face: the face covers what lies beneath it.
+    // The sub caption first: the face drawn next covers what lies beneath it.
     if (subCaption.isNotEmpty())
     {
         g.setColour (captionColour);
@@ -140,17 +149,17 @@ void ZvkLookAndFeel::drawRaisedPanel (juce::Graphics& g, int depth, int x, int y
         g.drawSingleLineText (subCaption, subCaptionX, subCaptionBaseline, juce::Justification::horizontallyCentred);
     }
 
-    // 2. The face, in the colour of the moment (opaque in every use).
+    // The face, in the colour of the moment (opaque in every use).
     drawBackgroundPatch (g, face, { sourceX, sourceY, width, height });
 
-    // 3. The overlay.
+    // The overlay on the face, when there is one.
     if (overlay.getARGB() != 0)
     {
         g.setColour (overlay);
         g.fillRect (face);
     }
 
-    // 4. The caption, centred on the face.
+    // The caption, centred on the face.
     if (caption.isNotEmpty())
     {
         if (captionFontHeight != 0)
@@ -161,12 +170,12 @@ void ZvkLookAndFeel::drawRaisedPanel (juce::Graphics& g, int depth, int x, int y
                               juce::Justification::horizontallyCentred);
     }
 
-    // 5. The bottom side: the face's last texture row drawn out across the depth.
+    // The bottom side: the face's last texture row drawn out across the depth.
     g.setColour (black);
     drawBevelBand (g, BandDirection::horizontal, face.getBottomLeft(), width, depth,
                    { sourceX, sourceY + height - 1, width, 1 }, darkBandTint);
 
-    // 6. The right side: the face's last texture column drawn out across the depth.
+    // The right side: the face's last texture column drawn out across the depth.
     drawBevelBand (g, BandDirection::vertical, face.getTopRight(), height, depth,
                    { sourceX + width - 1, sourceY, 1, height }, lightBandTint);
 }
@@ -179,19 +188,19 @@ void ZvkLookAndFeel::drawEngravedRectangle (juce::Graphics& g, juce::Rectangle<i
     const int t = thickness;
     const juce::Point<int> corner (left, top);
 
-    // 1. The floor of the box.
+    // The floor of the box.
     g.setColour (colour);
     g.fillRect (left + t, top + t, area.getWidth() - t, area.getHeight() - t);
 
-    // 2. The top band, from the texture's first row.
+    // The top band, from the texture's first row.
     drawBevelBand (g, BandDirection::horizontal, corner, area.getWidth(), t,
                    { area.getX(), area.getY(), area.getWidth(), 1 }, topBevelTint (colour));
 
-    // 3. The left band, from the texture's first column.
+    // The left band, from the texture's first column.
     drawBevelBand (g, BandDirection::vertical, corner, area.getHeight(), t,
                    { area.getX(), area.getY(), 1, area.getHeight() }, leftBevelTint (colour));
 
-    // 4. Whatever the caller draws next lands inside the engraving.
+    // Whatever the caller draws next lands inside the engraving.
     g.addTransform (juce::AffineTransform::translation ((float) t, (float) t));
 }
 
@@ -201,16 +210,16 @@ void ZvkLookAndFeel::drawProgressionBar (juce::Graphics& g, juce::Component& cel
     const int cx = bounds.getX(), cy = bounds.getY(), cw = bounds.getWidth(), ch = bounds.getHeight();
     const juce::Rectangle<int> inset (2, 2, cw - 2, ch - 2);
 
-    // 1. The texture under the cell, moved 2 pixels right and down.
+    // The texture under the cell, moved 2 pixels right and down.
     g.setColour (black);
     drawBackgroundPatch (g, inset, { cx, cy, cw - 2, ch - 2 });
 
-    // 2. The cell's colour over it.
+    // The cell's colour over it.
     g.setColour (colour);
     g.fillRect (inset);
 
-    // 3 and 4. The shadow bands along the top and the left; what falls
-    // outside the cell is clipped.
+    // The shadow bands along the top and the left; what falls outside the
+    // cell is clipped.
     g.setColour (black);
     drawBevelBand (g, BandDirection::horizontal, { 0, 0 }, cw, 2, { cx, cy, cw, 1 }, darkBandTint);
     drawBevelBand (g, BandDirection::vertical, { 0, 0 }, ch, 2, { cx, cy, 1, ch }, lightBandTint);
@@ -223,7 +232,8 @@ void ZvkLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
     const auto bounds = button.getBounds();
     const int cx = bounds.getX(), cy = bounds.getY(), cw = bounds.getWidth(), ch = bounds.getHeight();
 
-    // 1. Border B; a small button also gets a smaller caption font.
+    // The border B: 3 pixels, 2 on a small button, which also gets a smaller
+    // caption font.
     g.setColour (black);
     int border = 3;
 
@@ -235,21 +245,21 @@ void ZvkLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
 
     const int b = border;
 
-    // 2. The caption: the component name, greyed when disabled.
+    // The caption: the component name, greyed when disabled.
     const auto enabled = button.isEnabled();
     const auto& caption = button.getName();
     const auto captionColour = enabled ? black : disabledCaptionColour;
 
-    // 3. Sunken while down or toggled on, raised otherwise.
+    // Sunken while down or toggled on, raised otherwise.
     if (! (shouldDrawButtonAsDown || button.getToggleState()))
     {
-        // 4. Raised: a slab resting on (B, B, cw - B, ch - B), lifted by B.
+        // Raised: a slab resting on (B, B, cw - B, ch - B), lifted by B.
         const auto overlay = shouldDrawButtonAsHighlighted && enabled ? mouseOverOverlay : noOverlay;
         drawRaisedPanel (g, b, b, b, cw - b, ch - b, cx + b, cy + b, overlay, captionColour, caption, 0, {}, 0, 0);
     }
     else
     {
-        // 5. Sunken: the top and left margins flush with the surface, the
+        // Sunken: the top and left margins flush with the surface, the
         // interior moved B right and down, shadow bands along its top and left.
         drawBackgroundPatch (g, { 0, 0, cw, b }, { cx, cy, cw, b });
         drawBackgroundPatch (g, { 0, b, b, ch - b }, { cx, cy + b, b, ch - b });
@@ -264,7 +274,7 @@ void ZvkLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         drawBevelBand (g, BandDirection::vertical, { b, b }, ch - b, b, { cx + b, cy + b, 1, ch - b }, lightBandTint);
     }
 
-    // 6.
+    // Whatever is drawn after the button starts in black.
     g.setColour (black);
 }
 
@@ -282,11 +292,8 @@ void ZvkLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
 
 void ZvkLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& textEditor)
 {
-    // A low editor has no room for a top or bottom border.
-    const auto border = textEditor.getBorder();
-
-    if (textEditor.getHeight() < smallFormHeight && (border.getTop() != 0 || border.getBottom() != 0))
-        textEditor.setBorder ({ 0, border.getLeft(), 0, border.getRight() });
+    if (const auto border = borderWithRoom (textEditor.getHeight(), textEditor.getBorder()); border != textEditor.getBorder())
+        textEditor.setBorder (border);
 
     LookAndFeel_V2::fillTextEditorBackground (g, width, height, textEditor);
 }
@@ -295,11 +302,11 @@ void ZvkLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const int lw = label.getWidth(), lh = label.getHeight();
 
-    // 1.
+    // The engraving's depth: 1 pixel on a low label, 2 on any other.
     const int t = lh < smallFormHeight ? 1 : 2;
     g.setColour (black);
 
-    // 2 and 3. An editable label is a black engraved box (and everything
+    // An editable label is a black engraved box (and everything
     // below lands inside it); any other shows the surface under it.
     const auto texturePosition = getEditorPosition (label);
     const juce::Rectangle<int> area (texturePosition.x, texturePosition.y, lw, lh);
@@ -309,14 +316,11 @@ void ZvkLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     else
         drawBackgroundPatch (g, { 0, 0, lw, lh }, area);
 
-    // 4. A low label has no room for a top or bottom border.
     g.setColour (black);
-    const auto border = label.getBorderSize();
+    if (const auto border = borderWithRoom (lh, label.getBorderSize()); border != label.getBorderSize())
+        label.setBorderSize (border);
 
-    if (lh < smallFormHeight && (border.getTop() != 0 || border.getBottom() != 0))
-        label.setBorderSize ({ 0, border.getLeft(), 0, border.getRight() });
-
-    // 5. Background, text and outline.
+    // Background, text and outline, drawn as JUCE draws them.
     LookAndFeel_V2::drawLabel (g, label);
 }
 
@@ -324,12 +328,12 @@ void ZvkLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int x, int y
                                                  float /*sliderPos*/, float /*minSliderPos*/, float /*maxSliderPos*/,
                                                  const juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    // 1 and 2. The groove, 6 pixels wide, along the track.
+    // The groove, 6 pixels wide, along the track.
     juce::Rectangle<int> groove = slider.isVertical() ? juce::Rectangle<int> (width / 2 - 3, y - 2, 6, height + 5)
                                                       : juce::Rectangle<int> (x - 2, height / 2 - 3, width + 5, 6);
     groove.translate (0, textBoxAboveHeight (slider));
 
-    // 3 and 4. Engraved in the track colour; the thumb drawn next lands
+    // Engraved in the track colour; the thumb drawn next lands
     // inside the engraving, one pixel right and down.
     const auto colour = slider.findColour (juce::Slider::trackColourId);
     drawEngravedRectangle (g, groove + slider.getPosition(), 1, groove.getX(), groove.getY(), colour);
@@ -339,11 +343,11 @@ void ZvkLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int
                                             float sliderPos, float /*minSliderPos*/, float /*maxSliderPos*/,
                                             const juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    // 1. A disabled slider shows its groove only.
+    // A disabled slider shows its groove only.
     if (! slider.isEnabled())
         return;
 
-    // 2.
+    // Black, and the cap's centre along the track (the slider position, rounded).
     g.setColour (black);
     const int p = (int) (sliderPos + 0.5f);
     const auto& name = slider.getName();
@@ -351,14 +355,14 @@ void ZvkLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int
 
     if (slider.isVertical())
     {
-        // 3. A cap 11 pixels high with the name on it; its texture always
+        // A cap 11 pixels high with the name on it; its texture always
         // comes from the bottom end of the track.
         drawRaisedPanel (g, 3, 3, p - 5, width - 6, 11, cx + 3, cy + y + height - 5,
                          thumbOverlay, black, name, 13, {}, 0, 0);
     }
     else
     {
-        // 4. A cap 11 pixels wide, the name centred under the track in the
+        // A cap 11 pixels wide, the name centred under the track in the
         // track colour; its texture always comes from the left end.
         const int tb = textBoxAboveHeight (slider);
         const auto trackColour = slider.findColour (juce::Slider::trackColourId);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using SafeMath::addSaturating;
+using SafeMath::subtractSaturating;
 using SafeMath::truncToInt;
 
 void Vorlek::advancePosition (GridPosition& p)
@@ -100,6 +102,30 @@ GridPosition Vorlek::getLastCrash() const
 
 //==============================================================================
 // Grid-event cycle. The state is the pair (windowOpen, gridPointPassed).
+
+int Vorlek::getNextGridEventTime()
+{
+    const double w = getWindowLength (100);
+
+    // Window opening: w before the grid point.
+    if (! windowOpen && ! gridPointPassed)
+        return truncToInt (nextPosition.time - w);
+
+    // The grid point. A negative window (w < 0: steps shorter than about
+    // 12 ms, as a host's very fast tempo gives) puts it 0.9 |w| late.
+    if (windowOpen && ! gridPointPassed)
+        return subtractSaturating (nextPosition.time, std::min (0, truncToInt (0.9 * w)));
+
+    // Window closing, after the grid point just played: getWindowLength (103)
+    // after a step's, a sixth of a step plus w after a half-step's.
+    if (windowOpen)
+        return previousPosition.half != 0 ? truncToInt (stepLength / 6.0 + previousPosition.time + w)
+                                          : truncToInt (previousPosition.time + getWindowLength (103));
+
+    // Midpoint between the grid point just played and the next one; after a
+    // half-step's, a twelfth of a step later.
+    return truncToInt (0.5 * (addSaturating (previousPosition.time, nextPosition.time) + previousPosition.half * stepLength / 6.0));
+}
 
 void Vorlek::processGridEvent()
 {

@@ -77,6 +77,9 @@ public:
     void strikeOrPend (int piece, int velocity);
     GridPosition getLastCrash() const;
 
+    // Sample time of the next grid event, the one processGridEvent() runs
+    // next (in the time base of the grid positions).
+    int getNextGridEventTime();
     // One grid event (window opening, grid point, window closing, midpoint).
     void processGridEvent();
     // One player note-on (velocity 1..127) at its sample time in the block.

@@ -144,6 +144,16 @@ void resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate,
 //==============================================================================
 // Loading
 
+void VorlekAudioProcessor::useOneVelocityLayer() noexcept
+{
+    numVelocityLayers = 1;
+    for (int v = 0; v < numVelocities; ++v)
+    {
+        layerForVelocity[v] = 0;
+        velocityGain[v] = (float) v / 127.0f;
+    }
+}
+
 void VorlekAudioProcessor::loadKit (double sampleRate)
 {
     // prepareToPlay passes the host's rate as it comes, 0 included: there is
@@ -156,12 +166,7 @@ void VorlekAudioProcessor::loadKit (double sampleRate)
 
     if (mode == KitMode::internalKit)
     {
-        numVelocityLayers = 1;
-        for (int v = 0; v < numVelocities; ++v)
-        {
-            layerForVelocity[v] = 0;
-            velocityGain[v] = (float) v / 127.0f;
-        }
+        useOneVelocityLayer();
 
         for (int p = 0; p < DrumPiece::count; ++p)
         {

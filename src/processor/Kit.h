@@ -3,7 +3,7 @@
 // The sample kits' helpers beside the processor's loader: the internal kit's
 // resource table, and the rate conversion of a loaded sample.
 
-#include "../engine/VorlekTypes.h"
+#include "VorlekTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -110,14 +110,11 @@ namespace
     public:
         explicit ChunkWriter (juce::MemoryBlock& destination) noexcept : block (destination) {}
 
-        void operator() (const Tag& tag, const std::atomic<double>& setting, FloatRange)
+        // A float or double setting, stored as a float.
+        template <typename Real>
+        void operator() (const Tag& tag, const std::atomic<Real>& setting, FloatRange)
         {
             write (tag, floatBits ((float) setting.load (relaxed)));
-        }
-
-        void operator() (const Tag& tag, const std::atomic<float>& setting, FloatRange)
-        {
-            write (tag, floatBits (setting.load (relaxed)));
         }
 
         void operator() (const Tag& tag, const std::atomic<int>& setting, IntCheck)
@@ -150,23 +147,14 @@ namespace
     public:
         ChunkReader (const std::uint8_t* chunk, std::size_t chunkSize) noexcept : bytes (chunk), size (chunkSize) {}
 
-        void operator() (const Tag& tag, std::atomic<double>& setting, FloatRange accepted) noexcept
+        // A float or double setting, stored as a float.
+        template <typename Real>
+        void operator() (const Tag& tag, std::atomic<Real>& setting, FloatRange accepted) noexcept
         {
             std::uint32_t bits;
             if (take (tag, bits))
             {
-                const double value = (double) floatFromBits (bits);
-                if (accepted.contains (value))
-                    setting.store (value, relaxed);
-            }
-        }
-
-        void operator() (const Tag& tag, std::atomic<float>& setting, FloatRange accepted) noexcept
-        {
-            std::uint32_t bits;
-            if (take (tag, bits))
-            {
-                const float value = floatFromBits (bits);
+                const auto value = (Real) floatFromBits (bits);
                 if (accepted.contains ((double) value))
                     setting.store (value, relaxed);
             }

@@ -1,8 +1,8 @@
 #include "VorlekAudioProcessor.h"
 
-#include "../editor/VorlekEditor.h"
-#include "../engine/SafeMath.h"
 #include "BoundedMidi.h"
+#include "SafeMath.h"
+#include "editor/VorlekEditor.h"
 
 #include <algorithm>
 #include <climits>
@@ -88,13 +88,8 @@ VorlekAudioProcessor::VorlekAudioProcessor (double initialTempo, double initialV
 {
     stepLength = 22050.0;
 
-    // Until a kit has loaded, every velocity points at layer 0 (empty, so
-    // silent) with the internal kit's gains.
-    for (int v = 0; v < numVelocities; ++v)
-    {
-        layerForVelocity[v] = 0;
-        velocityGain[v] = (float) v / 127.0f;
-    }
+    // Until a kit has loaded, layer 0 is empty, so every velocity is silent.
+    useOneVelocityLayer();
 
     BoundedMidi::reserve (*outMidi, outMidiCapacity);
     BoundedMidi::reserve (carryOver, outMidiCapacity);
@@ -131,8 +126,7 @@ void VorlekAudioProcessor::releaseHostSync()
         return;
 
     hostSynced.store (false, relaxed);
-    stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
-    tempoChanged.store (false, relaxed);
+    recomputeStepLength (0.0);
     sendEditorEvent (EditorEvent::hostSyncEnded, true);
 }
 
@@ -366,10 +360,7 @@ void VorlekAudioProcessor::hostStep()
 
     // A tempo or resolution the editor changed reaches the step length here.
     if (stepLengthChanged || tempoChanged.load (relaxed))
-    {
-        stepLength = getSampleRate() * 60.0 / (resolution.load (relaxed) * getTempo());
-        tempoChanged.store (false, relaxed);
-    }
+        recomputeStepLength (0.0);
 }
 
 double VorlekAudioProcessor::positionInBar (double ppq) noexcept
@@ -529,12 +520,10 @@ void VorlekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         // Events at or beyond the block's end (an audition queued after the
         // last block's loop ended past its end) are placed on its last sample.
         const int last = std::max (0, n - 1);
-        for (const auto meta : *outMidi)
-            if (meta.samplePosition >= 0)
-                midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
-        for (const auto meta : carryOver)
-            if (meta.samplePosition >= 0)
-                midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
+        for (const auto* events : { outMidi.get(), &carryOver })
+            for (const auto meta : *events)
+                if (meta.samplePosition >= 0)
+                    midi.addEvent (meta.data, meta.numBytes, std::min (meta.samplePosition, last));
     }
 
     nextPosition.time = subtractSaturating (nextPosition.time, n);
@@ -570,18 +559,7 @@ void VorlekAudioProcessor::runScheduler (const juce::MidiBuffer& midi, int n)
 
     for (;;)
     {
-        const double w = getWindowLength (100);
-        int t = 0;
-
-        if (! windowOpen && ! gridPointPassed)
-            t = truncToInt (nextPosition.time - w);
-        else if (windowOpen && ! gridPointPassed)
-            t = subtractSaturating (nextPosition.time, std::min (0, truncToInt (0.9 * w)));
-        else if (windowOpen && gridPointPassed)
-            t = previousPosition.half != 0 ? truncToInt (stepLength / 6.0 + previousPosition.time + w)
-                                           : truncToInt (previousPosition.time + getWindowLength (103));
-        else
-            t = truncToInt (0.5 * (addSaturating (previousPosition.time, nextPosition.time) + previousPosition.half * stepLength / 6.0));
+        const int t = getNextGridEventTime();
 
         bool walk = true;
         if (haveHeld)

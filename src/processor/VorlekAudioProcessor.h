@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../bass/ZirpolAudioProcessor.h"
-#include "../engine/Vorlek.h"
 #include "AudioProcessorWITHOUTMidiInFilter.h"
+#include "Vorlek.h"
+#include "bass/ZirpolAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,11 +68,16 @@ public:
 
     //==============================================================================
     void resetDrumMap();
+    // The step length for the resolution and tempo in force, at the given
+    // rate (0: the current one); clears tempoChanged.
     void recomputeStepLength (double sampleRate);
     void releaseHostSync();
 
     // Sample kits (Kit.cpp). Never called on the audio thread.
     void loadKit (double sampleRate);
+    // One velocity layer: every velocity on layer 0 at the internal kit's
+    // gains. The internal kit's map, and the map until a kit has loaded.
+    void useOneVelocityLayer() noexcept;
     bool chooseKitFolder();
     void loadFolderSample (double sampleRate, int piece, int layer);
     // Returns true when a reader was made: the stream then belongs to it and

@@ -60,21 +60,7 @@ namespace rig
 
         explicit GridDriver (FakeProcessor& engine) : e (engine) {}
 
-        int dueTime() const
-        {
-            const double w100 = e.getWindowLength (100);
-            const GridPosition& next = e.nextPosition;
-            const GridPosition& previous = e.previousPosition;
-
-            if (! e.windowOpen && ! e.gridPointPassed)
-                return (int) (next.time - w100);
-            if (e.windowOpen && ! e.gridPointPassed)
-                return next.time - std::min (0, (int) (0.9 * w100));
-            if (e.windowOpen)
-                return previous.half != 0 ? (int) (e.stepLength / 6.0 + previous.time + w100)
-                                          : (int) (previous.time + e.getWindowLength (103));
-            return (int) (0.5 * (previous.time + next.time + previous.half * e.stepLength / 6.0));
-        }
+        int dueTime() const { return e.getNextGridEventTime(); }
 
         bool gridPointDue() const { return e.windowOpen && ! e.gridPointPassed; }
 
