@@ -102,6 +102,44 @@ TEST (Engine, windowLength)
     }
 }
 
+// The time of the next grid event, for each of the four states of the cycle.
+// A step of 500 samples at 44.1 kHz gives a negative window (w = 500 / 6 - 88):
+// the grid point then comes 0.9 |w| late instead of on time.
+TEST (Engine, nextGridEventTimeFollowsTheCycle)
+{
+    struct Case
+    {
+        const char* what;
+        double stepLength;
+        bool windowOpen, gridPointPassed;
+        int previousHalf;
+        int expected;
+    };
+    // Previous grid point at 1000, the next one at 12025; with steps of 11025
+    // samples, w = 11025 / 6 - 88 = 1749.5. Times are truncated.
+    const Case cases[] = {
+        { "window opening: w before the grid point", 11025.0, false, false, 0, 10275 },
+        { "the grid point itself", 11025.0, true, false, 0, 12025 },
+        { "window closing after a step", 11025.0, true, true, 0, 2749 },
+        { "window closing after a half-step: a sixth of a step plus w", 11025.0, true, true, 1, 4587 },
+        { "midpoint after a step", 11025.0, false, true, 0, 6512 },
+        { "midpoint after a half-step: a twelfth of a step later", 11025.0, false, true, 1, 7431 },
+        { "the grid point with a negative window (w = -4.67)", 500.0, true, false, 0, 12029 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FakeProcessor e;
+        e.sampleRate = 44100.0;
+        e.stepLength = c.stepLength;
+        e.windowOpen = c.windowOpen;
+        e.gridPointPassed = c.gridPointPassed;
+        e.previousPosition = pos (0, 0, 0, c.previousHalf, 1000);
+        e.nextPosition = pos (0, 0, 1, 0, 12025);
+        EXPECT_EQ (e.getNextGridEventTime(), c.expected);
+    }
+}
+
 TEST (Engine, combineThresholds)
 {
     struct Case
