@@ -2,7 +2,6 @@
 
 #include "FakeProcessor.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
