@@ -166,6 +166,7 @@ TEST_F (EventTest, withTheWholeGroupFlashingTheLightClosestToDarkIsRearmed)
         { LightCode::stepLate, 10, { 300, 300, 450 }, 10, 500 }, // a tie keeps the lower light
         { LightCode::outsideEarly, 0, { 75, 50, 50 }, 1, 100 },
         { LightCode::halfStepEarly, 7, { 400, 450, 125 }, 9, 500 },
+        { LightCode::halfStepLate, 10, { 500, 500, 500 }, 10, 500 }, // a burst: all three at the full time
     };
 
     for (const auto& c : cases)
@@ -206,6 +207,14 @@ TEST_F (EventTest, withTheWholeGroupFlashingTheLightClosestToDarkIsRearmed)
 
 TEST_F (EventTest, theFillCountdownGlowsOnIdleLightsOnly)
 {
+    // Lights that flashed grey or late and went dark glow in the step-early
+    // colour all the same.
+    for (int code : { LightCode::outsideEarly, LightCode::outsideLate, LightCode::stepLate, LightCode::halfStepLate })
+        send (code);
+    waitForDarkLights();
+    for (int i : { 0, 23, 10, 11 })
+        ASSERT_NE (light (i).code.load(), LightCode::stepEarly) << i;
+
     light (7).startCountdown (LightCode::stepLate);
 
     send (EditorEvent::fillCountdown + 2); // 8: two steps left
