@@ -262,11 +262,13 @@ TEST_F (EventTest, sensitivityFlashesStartOrRestartTheSliders)
     EXPECT_TRUE (velocity.combined.load());
     EXPECT_TRUE (dynamic.combined.load());
 
-    // 14 during the combined flash: that slider goes grey, from the top.
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    // 14 during the combined flash, near its end: that slider goes grey,
+    // from the top (the countdown would need 1.5 s to come down to 500).
+    ASSERT_TRUE (runMessagesUntil ([&] { return velocity.remaining.load() < VorlekEditor::FlashSlider::flashDuration; }));
+    velocity.remaining = 250;
     send (EditorEvent::flashVelocitySensitivity);
     EXPECT_FALSE (velocity.combined.load());
-    EXPECT_GT (velocity.remaining.load(), 1950);
+    EXPECT_GT (velocity.remaining.load(), 500);
     EXPECT_TRUE (dynamic.combined.load());
 
     send (EditorEvent::flashDynamicSensitivity);
@@ -311,13 +313,15 @@ TEST_F (EventTest, theHostTakingOverDisablesTheTransportControls)
     EXPECT_EQ (processor->resolution.load(), 4);
     EXPECT_EQ (processor->pendingResolution.load(), 0);
 
-    // Started and ended again before the message thread runs: both are shown.
+    // Started and ended again before the message thread runs: both are
+    // shown (STOP switched on, the controls back).
     editor->startButton->setToggleState (true, juce::dontSendNotification);
+    ASSERT_FALSE (editor->stopButton->getToggleState());
     send (EditorEvent::hostSyncStarted);
     send (EditorEvent::hostSyncEnded);
-    runMessagesUntil ([] { return false; }, 100);
-    EXPECT_TRUE (editor->stopButton->getToggleState());
+    EXPECT_TRUE (runMessagesUntil ([&] { return editor->stopButton->getToggleState(); }));
     EXPECT_TRUE (editor->startButton->isEnabled());
+    EXPECT_TRUE (editor->stopButton->isEnabled());
     EXPECT_TRUE (editor->tempoSlider->isEnabled());
 }
 
