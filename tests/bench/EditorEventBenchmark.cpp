@@ -8,6 +8,7 @@
 
 #include "../../src/editor/VorlekEditor.h"
 #include "../../src/processor/VorlekAudioProcessor.h"
+#include "../common/NoDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -166,4 +167,14 @@ namespace
 
 BENCHMARK (eventSendingPerBlock)->Arg (1)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The editor is built in-process, without a display.
+int main (int argc, char** argv)
+{
+    testsupport::hideDisplay();
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -166,6 +166,7 @@ TEST_F (EventTest, withTheWholeGroupFlashingTheLightClosestToDarkIsRearmed)
         { LightCode::stepLate, 10, { 300, 300, 450 }, 10, 500 }, // a tie keeps the lower light
         { LightCode::outsideEarly, 0, { 75, 50, 50 }, 1, 100 },
         { LightCode::halfStepEarly, 7, { 400, 450, 125 }, 9, 500 },
+        { LightCode::halfStepLate, 10, { 500, 500, 500 }, 10, 500 }, // a burst: all three at the full time
     };
 
     for (const auto& c : cases)
@@ -206,6 +207,14 @@ TEST_F (EventTest, withTheWholeGroupFlashingTheLightClosestToDarkIsRearmed)
 
 TEST_F (EventTest, theFillCountdownGlowsOnIdleLightsOnly)
 {
+    // Lights that flashed grey or late and went dark glow in the step-early
+    // colour all the same.
+    for (int code : { LightCode::outsideEarly, LightCode::outsideLate, LightCode::stepLate, LightCode::halfStepLate })
+        send (code);
+    waitForDarkLights();
+    for (int i : { 0, 23, 10, 11 })
+        ASSERT_NE (light (i).code.load(), LightCode::stepEarly) << i;
+
     light (7).startCountdown (LightCode::stepLate);
 
     send (EditorEvent::fillCountdown + 2); // 8: two steps left
@@ -253,11 +262,13 @@ TEST_F (EventTest, sensitivityFlashesStartOrRestartTheSliders)
     EXPECT_TRUE (velocity.combined.load());
     EXPECT_TRUE (dynamic.combined.load());
 
-    // 14 during the combined flash: that slider goes grey, from the top.
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    // 14 during the combined flash, near its end: that slider goes grey,
+    // from the top (the countdown would need 1.5 s to come down to 500).
+    ASSERT_TRUE (runMessagesUntil ([&] { return velocity.remaining.load() < VorlekEditor::FlashSlider::flashDuration; }));
+    velocity.remaining = 250;
     send (EditorEvent::flashVelocitySensitivity);
     EXPECT_FALSE (velocity.combined.load());
-    EXPECT_GT (velocity.remaining.load(), 1950);
+    EXPECT_GT (velocity.remaining.load(), 500);
     EXPECT_TRUE (dynamic.combined.load());
 
     send (EditorEvent::flashDynamicSensitivity);
@@ -302,13 +313,15 @@ TEST_F (EventTest, theHostTakingOverDisablesTheTransportControls)
     EXPECT_EQ (processor->resolution.load(), 4);
     EXPECT_EQ (processor->pendingResolution.load(), 0);
 
-    // Started and ended again before the message thread runs: both are shown.
+    // Started and ended again before the message thread runs: both are
+    // shown (STOP switched on, the controls back).
     editor->startButton->setToggleState (true, juce::dontSendNotification);
+    ASSERT_FALSE (editor->stopButton->getToggleState());
     send (EditorEvent::hostSyncStarted);
     send (EditorEvent::hostSyncEnded);
-    runMessagesUntil ([] { return false; }, 100);
-    EXPECT_TRUE (editor->stopButton->getToggleState());
+    EXPECT_TRUE (runMessagesUntil ([&] { return editor->stopButton->getToggleState(); }));
     EXPECT_TRUE (editor->startButton->isEnabled());
+    EXPECT_TRUE (editor->stopButton->isEnabled());
     EXPECT_TRUE (editor->tempoSlider->isEnabled());
 }
 

@@ -203,6 +203,36 @@ TEST_F (HandlerTest, theKitReloadHoldsBlocksOff)
     EXPECT_EQ (processor->kitMode.load(), KitMode::internalKit);
 }
 
+TEST_F (HandlerTest, stopWaitsForABlockInProgressBeforeTheReset)
+{
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+    processor->prepareToPlay (44100.0, 512);
+    auto& e = openEditor();
+    runMessages();
+    click (*e.startButton);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+        processor->processBlock (audio, midi);
+    ASSERT_NE (processor->currentPosition, GridPosition {});
+    // Only notes and the reset change the history.
+    for (auto& v : processor->velocityHistory)
+        v = 40;
+
+    // The block still in the engine when STOP is clicked works on the
+    // engine's state as it was (here: one more grid event); the reset comes
+    // after it.
+    EXPECT_TRUE (waitsForABlockInProgress (
+        *processor, [&] { click (*e.stopButton); },
+        [&] {
+            processor->processGridEvent();
+            EXPECT_EQ (processor->velocityHistory[0], 40);
+        }));
+    EXPECT_FALSE (processor->running.load());
+    EXPECT_EQ (processor->velocityHistory[0], 90);
+    EXPECT_EQ (processor->currentPosition, GridPosition {});
+}
+
 TEST_F (HandlerTest, everyBassClickReleasesTheBassNotes)
 {
     auto& e = openEditor();

@@ -122,15 +122,9 @@ TEST_F (EditorTest, childrenStandInTheirPlacesInStackingOrder)
     for (int row = 0; row < (int) std::size (owned); ++row)
         EXPECT_EQ (owned[row], children[row < controlsBeforeCells ? row : row + 54]) << row;
 
-    // The lights are hidden; only "SPECIAL EVENTS" is disabled.
+    // Only "SPECIAL EVENTS" is disabled (the lights are hidden: see the lights' table).
     for (auto* child : children)
-    {
-        if (dynamic_cast<VorlekEditor::FlashLight*> (child) != nullptr)
-        {
-            EXPECT_FALSE (child->isVisible());
-        }
         EXPECT_EQ (child->isEnabled(), child != e.specialEventsLabel.get()) << child->getName();
-    }
     EXPECT_FALSE (e.specialEventsLabel->isEnabled());
     EXPECT_EQ (e.specialEventsLabel->getText(), "SPECIAL EVENTS");
     EXPECT_EQ (e.specialEventsLabel->getFont().getHeight(), 13.0f);
@@ -235,6 +229,7 @@ TEST_F (EditorTest, cellsAndLightsFollowTheirTables)
         EXPECT_EQ (light, children[controlsBeforeCells + VorlekEditor::numCells + i]);
         EXPECT_EQ (light->getBounds(), juce::Rectangle<int> (lightPositions[i].x, lightPositions[i].y, 18, 18));
         EXPECT_TRUE (light->getName().isEmpty());
+        // Hidden and idle: the logo shows whole after construction.
         EXPECT_FALSE (light->isVisible());
         EXPECT_FALSE (light->isCountingDown());
 
@@ -352,13 +347,6 @@ TEST_F (EditorTest, theBackgroundIsDecodedOncePerModule)
 
     EXPECT_EQ (&editor->texturedLookAndFeel.backgroundImage, &VorlekEditor::getBackgroundImage());
     EXPECT_EQ (VorlekEditor::getBackgroundImage().getPixelData(), first);
-}
-
-TEST_F (EditorTest, theLogoShowsWholeAfterConstruction)
-{
-    auto& e = openEditor();
-    for (auto* light : e.flashLights)
-        EXPECT_FALSE (light->isVisible());
 }
 
 // Events from another thread while editors open and close: the sender never

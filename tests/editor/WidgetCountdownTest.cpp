@@ -163,14 +163,17 @@ TEST_F (WidgetTest, reArmingLengthensTheCountdownOnTheSameThread)
     const auto start = Clock::now();
     light.startCountdown (0);
     bool shown = false;
-    pumpUntil ([&] {
+    ASSERT_TRUE (pumpUntil ([&] {
         shown = shown || light.isVisible();
-        return msSince (start) >= 300.0;
-    });
+        return msSince (start) >= 300.0 && light.remaining.load() <= 250;
+    }));
 
+    // The re-arm sets the full time at once: it would take the countdown
+    // another 200 ms to come down to 250 again.
     const auto rearmed = Clock::now();
     std::thread ([&] { light.rearm (1); }).join();
     EXPECT_EQ (light.code.load(), 1);
+    EXPECT_GT (light.remaining.load(), 250);
     EXPECT_LE (light.remaining.load(), 500);
 
     ASSERT_TRUE (pumpUntil ([&] {

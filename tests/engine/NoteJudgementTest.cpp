@@ -316,6 +316,7 @@ TEST (NoteJudgement, outOfRangeInputStaysQuiet)
     e.velocitySensitivity = 1.0e300; // thresholds far outside the velocity scale
     e.processNoteOn (300, 0);        // a velocity byte out of range
     e.processNoteOn (-5, 0);
+    ASSERT_FALSE (e.hits.empty()); // the kick and the crashes
     for (const auto& h : e.hits)
     {
         EXPECT_GE (h.velocity, 0);

@@ -13,6 +13,9 @@ using vsthost::Rect;
 namespace
 {
     constexpr int paintTimeoutMs = 10000;
+    // For anything the test waits for: generous, as a loaded machine (or
+    // Wine) can be slow; a wait ends as soon as its condition holds.
+    constexpr int waitTimeoutMs = 10000;
     constexpr double sampleRate = 44100.0;
 
     // Where the editor puts things (its own coordinates).
@@ -69,12 +72,73 @@ namespace
         plugin.setChunk (chunk);
     }
 
-    // The audio and MIDI of the next `seconds`, the editor kept alive meanwhile.
+    // Idles until the audio thread has played `seconds` more: the blocks run
+    // in real time, but a loaded machine can hold them up.
+    bool idleForAudio (EditorHost& host, double seconds)
+    {
+        const long long target = host.audio->getPosition() + (long long) (seconds * sampleRate);
+        return host.window->idleUntil ([&] { return host.audio->getPosition() >= target; },
+                                       waitTimeoutMs + (int) (seconds * 1000.0));
+    }
+
+    // The audio and MIDI of the next `seconds` played, the editor kept alive
+    // meanwhile.
     vsthost::Rendered listen (EditorHost& host, double seconds)
     {
         host.audio->take();
-        host.window->idleFor ((int) (seconds * 1000.0));
+        EXPECT_TRUE (idleForAudio (host, seconds)) << "the blocks stalled";
         return host.audio->take();
+    }
+
+    void append (vsthost::Rendered& to, const vsthost::Rendered& more)
+    {
+        to.left.insert (to.left.end(), more.left.begin(), more.left.end());
+        to.right.insert (to.right.end(), more.right.begin(), more.right.end());
+        to.midi.insert (to.midi.end(), more.midi.begin(), more.midi.end());
+    }
+
+    // The output from now until the first drum note-on and `seconds` played
+    // after it, or until the wait times out.
+    vsthost::Rendered listenUntilDrumNoteOn (EditorHost& host, double seconds = 0.3)
+    {
+        vsthost::Rendered heard = host.audio->take();
+        const auto came = [&] {
+            append (heard, host.audio->take());
+            return std::any_of (heard.midi.begin(), heard.midi.end(), harness::isDrumNoteOn);
+        };
+        if (host.window->idleUntil (came, waitTimeoutMs))
+        {
+            idleForAudio (host, seconds);
+            append (heard, host.audio->take());
+        }
+        return heard;
+    }
+
+    // Idles until `seconds` have been played without a drum note-on: the
+    // drums have stopped. The output is taken.
+    bool idleUntilDrumsStop (EditorHost& host, double seconds)
+    {
+        long long quietSince = host.audio->getPosition();
+        const auto quiet = [&] {
+            for (const auto& e : host.audio->take().midi)
+                if (harness::isDrumNoteOn (e))
+                    quietSince = std::max (quietSince, (long long) e.time);
+            return host.audio->getPosition() - quietSince >= (long long) (seconds * sampleRate);
+        };
+        return host.window->idleUntil (quiet, waitTimeoutMs);
+    }
+
+    // Idles until a menu has opened (`windows` other windows are on the
+    // screen, the menu among them) and takes input: JUCE's menus ignore a
+    // mouse-up in the first 250 ms after they open. That time is counted here
+    // from when the menu is first seen, which is after it opened, so a slow
+    // machine can only make the wait longer. False when no menu opened.
+    bool idleUntilMenuTakesInput (vsthost::EditorWindow& window, size_t windows = 1)
+    {
+        if (! window.idleUntil ([&] { return window.popups().size() >= windows; }, waitTimeoutMs))
+            return false;
+        window.idleFor (400);
+        return true;
     }
 
     bool sunkenNow (EditorHost& host, const Rect& r) { return editortest::looksSunken (host.window->screenshot(), r); }
@@ -101,13 +165,11 @@ namespace
     {
         auto& window = *host.window;
         window.clickOnScreen (map.x + 250, y);
-        EXPECT_TRUE (window.idleUntil ([&] { return window.popups().size() >= 2; }, 3000));
-        window.idleFor (400);
+        EXPECT_TRUE (idleUntilMenuTakesInput (window, 2)); // the drum map window and the menu
         host.audio->take();
         window.pressKey (vsthost::EditorWindow::Key::down);
         window.pressKey (vsthost::EditorWindow::Key::enter);
-        window.idleFor (400);
-        return host.audio->take();
+        return listenUntilDrumNoteOn (host);
     }
 } // namespace
 
@@ -179,12 +241,12 @@ TEST (EditorEndToEnd, clickingStartAndStopStartsAndStopsTheDrums)
     EXPECT_FALSE (hasSound (listen (host, 0.5)));
 
     host.window->click (startButton.x + 60, startButton.y + 12);
-    EXPECT_TRUE (host.window->idleUntil ([&] { return sunkenNow (host, startButton); }, 2000));
+    EXPECT_TRUE (host.window->idleUntil ([&] { return sunkenNow (host, startButton); }, waitTimeoutMs));
     EXPECT_TRUE (hasSound (listen (host, 1.0)));
 
     host.window->click (stopButton.x + 60, stopButton.y + 12);
-    EXPECT_TRUE (host.window->idleUntil ([&] { return sunkenNow (host, stopButton); }, 2000));
-    host.window->idleFor (300); // the last hits ring out
+    EXPECT_TRUE (host.window->idleUntil ([&] { return sunkenNow (host, stopButton); }, waitTimeoutMs));
+    EXPECT_TRUE (idleForAudio (host, 0.3)); // the last hits ring out
     EXPECT_FALSE (hasSound (listen (host, 0.5)));
 }
 
@@ -202,6 +264,7 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
     ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
 
     window.click (startButton.x + 60, startButton.y + 12);
+    EXPECT_TRUE (window.idleUntil ([&] { return sunkenNow (host, startButton); }, waitTimeoutMs));
     auto sampled = listen (host, 1.0);
     EXPECT_TRUE (hasSound (sampled));
     EXPECT_EQ (drumNoteOns (sampled), 0);
@@ -209,13 +272,13 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
     // The kit box's menu opens as a window of its own; its last item is
     // "MIDI Output (Ch. 10)".
     window.click (drumKitBox.x + 80, drumKitBox.y + 12);
-    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).height > 0; }, 3000));
-    window.idleFor (400); // a click right after the menu opens is ignored
+    ASSERT_TRUE (idleUntilMenuTakesInput (window));
     const Rect menu = editortest::largestPopup (window);
     window.clickOnScreen (menu.x + menu.width / 2, menu.y + menu.height - 12);
-    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).height == 0; }, 3000));
+    ASSERT_TRUE (window.idleUntil ([&] { return editortest::largestPopup (window).height == 0; }, waitTimeoutMs));
 
-    window.idleFor (300);
+    // Once the drums leave as MIDI, no block plays the samples.
+    ASSERT_GT (drumNoteOns (listenUntilDrumNoteOn (host, 0.0)), 0);
     sampled = listen (host, 1.0);
     EXPECT_FALSE (hasSound (sampled));
     EXPECT_GT (drumNoteOns (sampled), 2);
@@ -223,12 +286,11 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
     // The drum map button has appeared; it opens the drum map window.
     window.click (drumMapButton.x + 70, drumMapButton.y + 12);
     Rect map;
-    ASSERT_TRUE (window.idleUntil ([&] { return findDrumMap (window, map); }, 3000));
+    ASSERT_TRUE (window.idleUntil ([&] { return findDrumMap (window, map); }, waitTimeoutMs));
 
     // Stop the drums, so that only auditions leave.
     window.click (stopButton.x + 60, stopButton.y + 12);
-    window.idleFor (300);
-    host.audio->take();
+    ASSERT_TRUE (idleUntilDrumsStop (host, 1.0));
 
     // The open hi-hat's note box (row 3): its menu opens on the note it
     // shows; the down key and Enter choose the next note, 47, which
@@ -243,7 +305,7 @@ TEST (EditorEndToEnd, midiOutputFromTheKitBoxAndTheDrumMapWindow)
 
     // Escape closes the drum map window.
     window.pressKey (vsthost::EditorWindow::Key::escape);
-    EXPECT_TRUE (window.idleUntil ([&] { return ! findDrumMap (window, map); }, 3000));
+    EXPECT_TRUE (window.idleUntil ([&] { return ! findDrumMap (window, map); }, waitTimeoutMs));
 }
 
 // The drum map's factor sliders report a drag once, at its release: while
@@ -260,7 +322,7 @@ TEST (EditorEndToEnd, aFactorDragAuditionsOnlyOnRelease)
 
     window.click (drumMapButton.x + 70, drumMapButton.y + 12);
     Rect map;
-    ASSERT_TRUE (window.idleUntil ([&] { return findDrumMap (window, map); }, 3000));
+    ASSERT_TRUE (window.idleUntil ([&] { return findDrumMap (window, map); }, waitTimeoutMs));
     window.idleFor (200);
     host.audio->take();
 
@@ -271,12 +333,11 @@ TEST (EditorEndToEnd, aFactorDragAuditionsOnlyOnRelease)
     window.mouseDown();
     window.mouseMoveOnScreen (map.x + 375, rowY);
     window.mouseMoveOnScreen (map.x + 390, rowY);
-    window.idleFor (400);
+    EXPECT_TRUE (idleForAudio (host, 0.4)); // time for an audition to leave
     EXPECT_EQ (drumNoteOns (host.audio->take()), 0) << "auditioned during the drag";
 
     window.mouseUp();
-    window.idleFor (400);
-    const auto released = host.audio->take();
+    const auto released = listenUntilDrumNoteOn (host);
     ASSERT_EQ (drumNoteOns (released), 1);
     const auto& audition = *std::find_if (released.midi.begin(), released.midi.end(), harness::isDrumNoteOn);
     EXPECT_EQ (audition.bytes[1], 46);
@@ -377,29 +438,54 @@ TEST (EditorEndToEnd, notesPlayedEarlyLightLightsSevenToNineYellow)
     const long long lastNote = notes.back().time;
     host.audio->sendAt (notes);
 
-    ASSERT_TRUE (window.idleUntil ([&] { return host.audio->getPosition() > lastNote + 2048; }, 5000));
-    window.idleFor (40);
-    const Image shot = window.screenshot();
+    ASSERT_TRUE (window.idleUntil ([&] { return host.audio->getPosition() > lastNote + 2048; }, waitTimeoutMs));
 
-    // Each of the three lights shows its dots yellow where they lie on the
-    // logo's black ink: red and green alike, blue lower.
+    // The lights' dots that lie on the logo's black ink, and the yellow they
+    // show there when lit: red and green alike, blue lower.
     const Image logo = loadImage ("logo.png");
-    for (int light = 7; light <= 9; ++light)
-    {
-        int onInk = 0;
+    const auto inkDots = [&] (int light) {
+        std::vector<std::pair<int, int>> dots;
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b)
             {
                 const int x = lightX[light] + 3 + 5 * a, y = lightY[light] + 3 + 5 * b;
-                if ((logo.at (x - logoArea.x, y - logoArea.y) >> 24) != 0xff)
-                    continue;
-                ++onInk;
-                const auto p = shot.at (x, y);
-                EXPECT_GT (editortest::red (p), 60) << "light " << light << " " << editortest::describe (p);
-                EXPECT_LE (std::abs (editortest::red (p) - editortest::green (p)), 6) << "light " << light << " " << editortest::describe (p);
-                EXPECT_LT (editortest::blue (p), editortest::red (p) - 10) << "light " << light << " " << editortest::describe (p);
+                if ((logo.at (x - logoArea.x, y - logoArea.y) >> 24) == 0xff)
+                    dots.emplace_back (x, y);
             }
-        EXPECT_GE (onInk, 3) << "light " << light;
+        return dots;
+    };
+    const auto yellow = [] (std::uint32_t p) {
+        return editortest::red (p) > 60 && std::abs (editortest::red (p) - editortest::green (p)) <= 6
+               && editortest::blue (p) < editortest::red (p) - 10;
+    };
+
+    // A screenshot with the three lights lit: the first goes dark about
+    // 250 ms after the last lights up, so screenshots are taken until one
+    // shows them together. The late lights must be dark in it, ink and all:
+    // a glow or flash of every idle light (which would light 7 to 9 too)
+    // does not count.
+    Image shot;
+    const auto litTogether = [&] {
+        shot = window.screenshot();
+        for (int light = 7; light <= 9; ++light)
+            for (auto [x, y] : inkDots (light))
+                if (! yellow (shot.at (x, y)))
+                    return false;
+        for (int light = 10; light <= 12; ++light)
+            for (auto [x, y] : inkDots (light))
+                if (differsAnywhere (shot.at (x, y), logo.at (x - logoArea.x, y - logoArea.y), 8))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE (window.idleUntil (litTogether, waitTimeoutMs));
+
+    // Each of the three lights shows its dots yellow on the ink.
+    for (int light = 7; light <= 9; ++light)
+    {
+        const auto dots = inkDots (light);
+        EXPECT_GE (dots.size(), 3u) << "light " << light;
+        for (auto [x, y] : dots)
+            EXPECT_TRUE (yellow (shot.at (x, y))) << "light " << light << " " << editortest::describe (shot.at (x, y));
     }
     // The late lights stay dark.
     for (int light = 10; light <= 12; ++light)
@@ -424,11 +510,11 @@ TEST (EditorEndToEnd, aHostTransportTakingOverDisablesTheTransportControls)
     EXPECT_FALSE (greyCaption (stopButton));
 
     host.plugin->updateTransport ([] (vsthost::Transport& t) { t.playing = true; });
-    EXPECT_TRUE (window.idleUntil ([&] { return greyCaption (startButton) && greyCaption (stopButton); }, 3000));
+    EXPECT_TRUE (window.idleUntil ([&] { return greyCaption (startButton) && greyCaption (stopButton); }, waitTimeoutMs));
     const Image disabled = window.screenshot();
     EXPECT_GT (editortest::differingPixels (enabled, disabled, tempoThumbArea, 8), 50); // the thumb is gone
 
     host.plugin->updateTransport ([] (vsthost::Transport& t) { t.playing = false; });
-    EXPECT_TRUE (window.idleUntil ([&] { return ! greyCaption (startButton) && ! greyCaption (stopButton); }, 3000));
+    EXPECT_TRUE (window.idleUntil ([&] { return ! greyCaption (startButton) && ! greyCaption (stopButton); }, waitTimeoutMs));
     EXPECT_EQ (editortest::differingPixels (enabled, window.screenshot(), tempoThumbArea, 8), 0);
 }

@@ -6,6 +6,7 @@
 // the time, piece and velocity of every hit, and with the internal kit. The
 // audio must then be the sum of the kit's samples placed at those hits.
 
+#include "../common/NoDisplay.h"
 #include "PluginHarness.h"
 
 #include "VorlekTypes.h"
@@ -229,8 +230,10 @@ TEST (KitEndToEnd, kitFolderModeWithoutAFolderOrADisplayKeepsTheKit)
 #if defined(_WIN32)
     GTEST_SKIP() << "the native folder dialog would open";
 #else
-    if (std::getenv ("DISPLAY") != nullptr)
-        GTEST_SKIP() << "a display is available: the folder dialog would open";
+    // The program's main hides any display; started otherwise, the folder
+    // dialog could open.
+    if (! testsupport::isDisplayHidden())
+        GTEST_SKIP() << "a display may be available: the folder dialog would open";
 
     const long long length = 44100 * 2;
     const auto hits = hitsOf (2, 120.0, true, length, {});

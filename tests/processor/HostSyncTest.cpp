@@ -27,16 +27,21 @@ namespace
             delete editor;
         }
 
-        std::vector<int> syncEvents() const
+        // The host-sync events (10 started, 11 ended) an editor received.
+        static std::vector<int> syncEventsOf (const RecordingEditor& e)
         {
             std::vector<int> r;
-            for (const auto& e : editor->events)
-                if (e.highlighted && (e.code == 10 || e.code == 11))
-                    r.push_back (e.code);
+            for (const auto& event : e.events)
+                if (event.highlighted && (event.code == 10 || event.code == 11))
+                    r.push_back (event.code);
             return r;
         }
 
-        void advanceHost (int n) { head.info.setPpqPosition (*head.info.getPpqPosition() + n / 44100.0 * *head.info.getBpm() / 60.0); }
+        std::vector<int> syncEvents() const { return syncEventsOf (*editor); }
+
+        // The host's position moved on by n samples.
+        static void advance (FakePlayHead& h, int n) { h.info.setPpqPosition (*h.info.getPpqPosition() + n / 44100.0 * *h.info.getBpm() / 60.0); }
+        void advanceHost (int n) { advance (head, n); }
     };
 
     GridPosition pos (int bar, int beat, int step, int half, int time) { return { bar, beat, step, half, time }; }
@@ -162,30 +167,45 @@ TEST_F (HostSyncTest, aPositionWithoutTempoIsFollowedAt120)
     EXPECT_DOUBLE_EQ (p.stepLength, 11025.0);
 }
 
-TEST_F (HostSyncTest, stoppingReleasesAndTheGridStaysStopped)
+TEST_F (HostSyncTest, aHostThatStopsOrLeavesFourFourIsReleased)
 {
-    p.block (512);
-    advanceHost (512);
-    p.tempo = 100.0;
-    head.info.setIsPlaying (false);
-    p.block (512);
-    EXPECT_FALSE (p.hostSynced.load());
-    EXPECT_FALSE (p.running.load());
-    EXPECT_EQ (syncEvents(), std::vector<int> ({ 10, 11 }));
-    EXPECT_DOUBLE_EQ (p.stepLength, 44100.0 * 60.0 / (2 * 100.0)); // back on the internal tempo
+    struct Case
+    {
+        const char* what;
+        bool playing;
+        int numerator;
+    };
+    const Case cases[] = { { "stopped", false, 4 }, { "3/4", true, 3 } };
+    for (const auto& c : cases)
+    {
+        RecordingProcessor q;
+        q.prepare (44100.0, 512);
+        FakePlayHead h;
+        q.setPlayHead (&h);
+        auto* e = dynamic_cast<RecordingEditor*> (q.createEditorIfNeeded());
+        ASSERT_NE (e, nullptr);
 
-    const auto before = p.calls.size();
-    p.block (512);
-    EXPECT_EQ (p.calls.size(), before);
-}
+        q.block (512);
+        ASSERT_TRUE (q.hostSynced.load()) << c.what;
+        advance (h, 512);
+        q.tempo = 100.0;
+        h.info.setIsPlaying (c.playing);
+        h.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { c.numerator, 4 });
+        q.block (512);
 
-TEST_F (HostSyncTest, leavingFourFourReleases)
-{
-    p.block (512);
-    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
-    p.block (512);
-    EXPECT_FALSE (p.hostSynced.load());
-    EXPECT_EQ (syncEvents(), std::vector<int> ({ 10, 11 }));
+        EXPECT_FALSE (q.hostSynced.load()) << c.what;
+        EXPECT_FALSE (q.running.load()) << c.what;
+        EXPECT_EQ (syncEventsOf (*e), std::vector<int> ({ 10, 11 })) << c.what;
+        EXPECT_DOUBLE_EQ (q.stepLength, 44100.0 * 60.0 / (2 * 100.0)) << c.what; // back on the internal tempo
+
+        // The grid stays stopped.
+        const auto before = q.calls.size();
+        q.block (512);
+        EXPECT_EQ (q.calls.size(), before) << c.what;
+
+        q.editorBeingDeleted (e);
+        delete e;
+    }
 }
 
 TEST_F (HostSyncTest, aJumpBackPlacesTheGridAgainWithAFreshReset)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 // An editor that only records the events the processor sends it. Like the
@@ -101,6 +102,15 @@ struct RecordingProcessor : VorlekAudioProcessor
         return midi;
     }
 };
+
+// How gtest shows a call in a failure.
+inline void PrintTo (const RecordingProcessor::Call& c, std::ostream* os)
+{
+    if (c.kind == RecordingProcessor::Call::note)
+        *os << "note " << c.velocity << " at " << c.time;
+    else
+        *os << "grid event at " << c.time;
+}
 
 inline juce::MidiBuffer midiOf (std::initializer_list<std::pair<int, juce::MidiMessage>> events)
 {

@@ -124,28 +124,43 @@ TEST_F (ProcessorTest, applyResolutionSetsStepLengthAndClearsThePendingChoice)
 
 TEST_F (ProcessorTest, aNoteExactlyAtAGridEventComesAfterIt)
 {
-    RecordingProcessor p;
-    p.prepare (44100.0, 512);
-    p.start();
-
     // The first grid point lies one host block into the grid: time 0 of the
     // second block. The window closes 1749 samples later (W(103) = 1749.5).
-    p.block (512);
-    EXPECT_TRUE (p.calls.empty());
-
-    const auto on = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90);
-    p.block (2048, midiOf ({ { 0, on }, { 1749, on }, { 1000, on } }));
-
-    const std::vector<Call> expected = {
-        { Call::grid, 0, 0 },
-        { Call::note, 0, 90 },
-        { Call::note, 1000, 90 },
-        { Call::grid, 1749, 0 },
-        { Call::note, 1749, 90 },
+    // The scheduler meets a note at a grid event's sample in one of two ways:
+    // walking the input up to the event, or holding it from an earlier
+    // event of the block that it lay beyond.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> noteTimes; // in the second block
+        std::vector<Call> expected; // the first calls of that block
     };
-    ASSERT_GE (p.calls.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (p.calls[i], expected[i]) << i;
+    const Case cases[] = {
+        { "notes at, between and on grid events",
+          { 0, 1749, 1000 },
+          { { Call::grid, 0, 0 }, { Call::note, 0, 90 }, { Call::note, 1000, 90 }, { Call::grid, 1749, 0 }, { Call::note, 1749, 90 } } },
+        { "a single note, held past the first event",
+          { 1749 },
+          { { Call::grid, 0, 0 }, { Call::grid, 1749, 0 }, { Call::note, 1749, 90 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingProcessor p;
+        p.prepare (44100.0, 512);
+        p.start();
+        p.block (512);
+        EXPECT_TRUE (p.calls.empty()) << c.what;
+
+        juce::MidiBuffer input;
+        for (int time : c.noteTimes)
+            input.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), time);
+        p.block (2048, input);
+
+        ASSERT_GE (p.calls.size(), c.expected.size()) << c.what;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (p.calls[i], c.expected[i]) << c.what << ", call " << i;
+    }
 }
 
 TEST_F (ProcessorTest, gridEventTimesFollowTheSchedule)
