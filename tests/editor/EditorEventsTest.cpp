@@ -229,7 +229,7 @@ TEST_F (EventTest, theFillCountdownGlowsOnIdleLightsOnly)
     EXPECT_EQ (light (7).code.load(), LightCode::stepLate);
     EXPECT_TRUE (runMessagesUntil ([&] { return light (3).isVisible() && light (25).isVisible(); }));
 
-    // Glows of 250, 166 and 125 ms for 3, 2 and 1 steps left.
+    // Glows of 250, 166 and 125 ms for 1, 2 and 3 steps left (codes 7, 8, 9).
     for (auto [code, left] : { std::pair { 7, 250 }, std::pair { 8, 166 }, std::pair { 9, 125 } })
     {
         send (code);
