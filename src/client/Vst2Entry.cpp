@@ -40,10 +40,15 @@ namespace
     VstIntPtr openEditor (AEffect* effect, int index, VstIntPtr value, void* hostWindow, float opt)
     {
         const auto forward = juceDispatcher.load();
-        auto& window = windowFor (effect);
 
+        // No window from the host (the editor gets a window of its own), or
+        // no display of ours: JUCE's window goes where the host said.
+        if (hostWindow == nullptr)
+            return forward (effect, effEditOpen, index, value, hostWindow, opt);
+
+        auto& window = windowFor (effect);
         const auto ours = window.prepare();
-        if (ours == 0) // no display of our own: JUCE's window goes into the host's
+        if (ours == 0)
             return forward (effect, effEditOpen, index, value, hostWindow, opt);
 
         const auto opened = forward (effect, effEditOpen, index, value, reinterpret_cast<void*> ((std::uintptr_t) ours), opt);

@@ -196,3 +196,35 @@ TEST (EditorHost, OpensAndClosesManyTimesWhileBlocksRun)
     EXPECT_GT (host.audio->getPosition(), positionBefore);
     EXPECT_TRUE (allFinite (host.audio->take()));
 }
+
+// What the host's window holds: while the editor is open, one window of the
+// plug-in's; after effEditClose, before the host destroys its window,
+// nothing. On Linux that window is the same at every opening, so a host that
+// remembers the plug-in's window from the first opening (as Ardour does)
+// never acts on a destroyed one.
+TEST (EditorHost, TheHostsWindowHoldsOneWindowOfThePluginsWhileOpen)
+{
+    EditorHost host (harness::pluginPath());
+    ASSERT_TRUE (host.ready());
+    auto& window = *host.window;
+    std::uintptr_t first = 0;
+
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        ASSERT_TRUE (host.open()) << "opening " << opening;
+        ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0) << "opening " << opening;
+
+        const auto inside = window.children();
+        ASSERT_EQ (inside.size(), 1u) << "opening " << opening;
+#if ! defined(_WIN32)
+        if (opening == 0)
+            first = inside[0];
+        EXPECT_EQ (inside[0], first) << "opening " << opening;
+#endif
+
+        host.plugin->dispatch (effEditClose);
+        EXPECT_TRUE (window.children().empty()) << "opening " << opening;
+        window.close(); // effEditClose once more, then the host's window goes
+    }
+    (void) first;
+}

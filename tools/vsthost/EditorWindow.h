@@ -122,6 +122,9 @@ namespace vsthost
         // Other top-level windows on the screen (combo box menus, tooltips),
         // in screen coordinates, the topmost last.
         std::vector<Rect> popups();
+        // The native windows directly inside the window (the plug-in's), as
+        // X11 Window ids or HWNDs.
+        std::vector<std::uintptr_t> children();
 
         // Mouse and keys. Each call idles once after sending the input, so
         // that the plug-in receives it.

@@ -214,6 +214,29 @@ namespace vsthost
         return search.found;
     }
 
+    std::vector<std::uintptr_t> EditorWindow::children()
+    {
+        struct Search
+        {
+            HWND own;
+            std::vector<std::uintptr_t> found;
+        } search { native->window, {} };
+
+        if (search.own == nullptr)
+            return {};
+
+        // EnumChildWindows visits every descendant: keep the direct children.
+        EnumChildWindows (
+            search.own, [] (HWND h, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<Search*> (data);
+                if (GetParent (h) == s.own)
+                    s.found.push_back ((std::uintptr_t) h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM> (&search));
+        return search.found;
+    }
+
     void EditorWindow::mouseMoveOnScreen (int x, int y)
     {
         SetCursorPos (x, y);

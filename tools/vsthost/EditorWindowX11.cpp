@@ -237,6 +237,23 @@ namespace vsthost
         return found;
     }
 
+    std::vector<std::uintptr_t> EditorWindow::children()
+    {
+        auto& n = *native;
+        std::vector<std::uintptr_t> found;
+        Window rootReturn = 0, parent = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        if (n.display == nullptr || n.window == 0 || XQueryTree (n.display, n.window, &rootReturn, &parent, &list, &count) == 0)
+            return found;
+
+        for (unsigned i = 0; i < count; ++i)
+            found.push_back ((std::uintptr_t) list[i]);
+        if (list != nullptr)
+            XFree (list);
+        return found;
+    }
+
     void EditorWindow::mouseMoveOnScreen (int x, int y)
     {
         auto& n = *native;
