@@ -221,11 +221,19 @@ void VorlekEditor::startEventChannel()
     // read from the processor after publishing, so that nothing falls between
     // the two. An event that comes meanwhile only queues an update, which
     // reads the same state again.
-    getVorlekProcessor().publishEditor (*this);
+    auto& p = getVorlekProcessor();
+    p.publishEditor (*this);
 
     showTransportState();
     refreshFromProcessor();
-    progressBarDisplayUpdater->triggerAsyncUpdate();
+
+    // The row of cells for the resolution in force. The hi-hat choice that
+    // refreshFromProcessor has just made comes back, asynchronously, as a
+    // chosen resolution: with the grid idle it is applied and announced at
+    // once, but while the grid runs only at the next beat start. Then the
+    // row is shown now.
+    if (p.running.load (relaxed) || p.hostSynced.load (relaxed))
+        progressBarDisplayUpdater->triggerAsyncUpdate();
 }
 
 void VorlekEditor::stopEventChannel()

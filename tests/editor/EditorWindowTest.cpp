@@ -267,6 +267,17 @@ TEST_F (EditorTest, openingStateFollowsTheTransport)
         EXPECT_EQ (e.startButton->isEnabled(), c.transportEnabled);
         EXPECT_EQ (e.stopButton->isEnabled(), c.transportEnabled);
         EXPECT_EQ (e.tempoSlider->isEnabled(), c.transportEnabled);
+
+        // Soon only the row of cells for the resolution shows, without a
+        // beat start (no block runs here).
+        const int resolution = processor->resolution.load();
+        EXPECT_TRUE (runMessagesUntil ([&] {
+            for (int r : { 1, 2, 4 })
+                for (int cell = 0; cell < 4 * r; ++cell)
+                    if (e.getProgressionBarRow (r)[cell]->isVisible() != (r == resolution))
+                        return false;
+            return true;
+        }));
         closeEditor();
     }
 }
