@@ -54,8 +54,9 @@ TEST (InternalKit, EmbeddedFilesAreTheGeneratorsOutput)
     }
 }
 
-// 16-bit stereo 44.1 kHz PCM of the listed lengths; loud but below full scale,
-// without DC, starting at 0 and decayed to silence at the end.
+// 16-bit stereo 44.1 kHz PCM of the listed lengths, without DC, starting at 0
+// and decayed to silence at the end. The loudest pieces peak at -8 dBFS, which
+// leaves room for the hits that sound together; none is quieter than -14 dBFS.
 TEST (InternalKit, SamplesAreCleanStereoOneShots)
 {
     const int frames[DrumPiece::count] = { 9776, 3995, 4648, 16651, 23311, 73013, 53522, 22209, 25784, 27904 };
@@ -88,8 +89,8 @@ TEST (InternalKit, SamplesAreCleanStereoOneShots)
             peak = std::max (peak, std::abs (v));
             sum += v;
         }
-        EXPECT_LT (peak, 32767);
-        EXPECT_GT (peak, 11600); // louder than -9 dBFS
+        EXPECT_LE (peak, 13045); // -8 dBFS
+        EXPECT_GT (peak, 6529);  // -14 dBFS
         EXPECT_LT (std::abs (sum / n), 1.0) << "mean in 16-bit counts";
 
         for (int c = 0; c < 2; ++c)

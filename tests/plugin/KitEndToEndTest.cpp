@@ -188,7 +188,7 @@ TEST (KitEndToEnd, singleHitIsCleanAndBelowFullScale)
             firstSound = i;
     }
     EXPECT_EQ (firstSound, hits[0].time + 1);
-    EXPECT_GT (peak, 0.3f);
+    EXPECT_GT (peak, 0.13f);
     EXPECT_LT (peak, 1.0f);
 }
 

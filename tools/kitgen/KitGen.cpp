@@ -216,12 +216,23 @@ namespace kitgen
 
         inline double decay (double t, double seconds) { return std::exp (-t / seconds); }
 
+        // The peak of the loudest pieces, the kick and the snare; every other
+        // piece's level is given in dB under it. The processor adds the
+        // voices that sound together, each at velocity / 127 of its sample,
+        // times the volume. Struck together at full velocity, a kick, a
+        // snare, a crash and the closed hi-hat peak up to 7.8 dB above a kick
+        // alone; the loudest accent of vorlek-host's built-in performance
+        // (kick, snare, closed hi-hat and a tom) peaks 7 dB above it. 8 dB
+        // under full scale keeps both under full scale at the default volume,
+        // the performance at -1 dBFS.
+        constexpr double loudestPeakDb = -8.0;
+
         // Common ending of every sound: DC blocking, a short fade-in so that
         // the first sample is 0, a raised-cosine fade-out so that the tail
         // reaches silence, removal of what mean is left (with a Hann-shaped
         // correction that keeps both ends at 0), and scaling of the peak of
-        // both channels to peakDb.
-        void finish (Stereo& s, double fadeInSeconds, double fadeOutSeconds, double peakDb)
+        // both channels to levelDb under (or at, for 0) loudestPeakDb.
+        void finish (Stereo& s, double fadeInSeconds, double fadeOutSeconds, double levelDb)
         {
             const int n = s.size();
             const int fadeIn = std::max (1, (int) (fadeInSeconds * rate));
@@ -269,7 +280,7 @@ namespace kitgen
             for (int i = 0; i < n; ++i)
                 peak = std::max ({ peak, std::abs (s.l[(std::size_t) i]), std::abs (s.r[(std::size_t) i]) });
 
-            const double gain = peak > 0.0 ? std::pow (10.0, peakDb / 20.0) / peak : 0.0;
+            const double gain = peak > 0.0 ? std::pow (10.0, (loudestPeakDb + levelDb) / 20.0) / peak : 0.0;
             for (int i = 0; i < n; ++i)
             {
                 s.l[(std::size_t) i] *= gain;
@@ -304,7 +315,7 @@ namespace kitgen
                 out.r[(std::size_t) i] = std::tanh (1.7 * (common + 0.32 * clickR.process (nr) * clickEnvelope));
             }
 
-            finish (out, 0.0004, 0.030, -1.0);
+            finish (out, 0.0004, 0.030, 0.0);
             return out;
         }
 
@@ -347,7 +358,7 @@ namespace kitgen
                 out.r[(std::size_t) i] = std::tanh (1.3 * (0.9 * toneR + 1.1 * wiresR * wireEnvelope + 0.6 * crackR.process (nr) * crackEnvelope));
             }
 
-            finish (out, 0.0004, 0.05, -1.0);
+            finish (out, 0.0004, 0.05, 0.0);
             return out;
         }
 
@@ -382,7 +393,7 @@ namespace kitgen
             }
 
             // Hi-hats play on every step: they sit under the kick and snare.
-            finish (out, 0.0003, open ? 0.1 : 0.02, open ? -5.0 : -6.0);
+            finish (out, 0.0003, open ? 0.1 : 0.02, open ? -4.0 : -5.0);
             return out;
         }
 
@@ -429,7 +440,7 @@ namespace kitgen
                                          + ping * pingR.process (nr) + sizzle * sizzleR.process (nr);
             }
 
-            finish (out, 0.0004, 0.2, -4.0);
+            finish (out, 0.0004, 0.2, -3.0);
             return out;
         }
 
@@ -478,7 +489,7 @@ namespace kitgen
                 out.r[(std::size_t) i] = envelope * toneR.process (r);
             }
 
-            finish (out, 0.0005, bright ? 0.3 : 0.45, -2.0);
+            finish (out, 0.0005, bright ? 0.3 : 0.45, -1.0);
             return out;
         }
 
@@ -523,7 +534,7 @@ namespace kitgen
 
             // Toms ring long and low: their peak sits 2 dB under the snare's
             // so that a fill does not jump out above it.
-            finish (out, 0.0004, 0.12, -3.0);
+            finish (out, 0.0004, 0.12, -2.0);
             return out;
         }
 
