@@ -9,6 +9,15 @@ using SafeMath::addSaturating;
 using SafeMath::subtractSaturating;
 using SafeMath::truncToInt;
 
+namespace
+{
+    // How long a fill must have run before a loud note that is no accent
+    // ends it with a crash: on the downbeat, and on the bar's last eighth.
+    // An accent ends it at any age.
+    constexpr double fillEndsOnDownbeatAfterMs = 500.0;
+    constexpr double fillEndsOnLastEighthAfterMs = 1000.0;
+} // namespace
+
 void Vorlek::advancePosition (GridPosition& p)
 {
     p.half = (p.half + 1) % 2;
@@ -61,7 +70,7 @@ void Vorlek::resetEngine()
     idleBar = 0;
     for (auto& v : velocityHistory)
         v = 90;
-    fillState = 0;
+    fillState = FillState::none;
 
     lastNotePosition = { -1, 0, 0, 0, 0 };
     for (auto& h : lastHit)
@@ -175,7 +184,7 @@ void Vorlek::mainStep()
         if (currentPosition.step == 0)
             startBeat (bv);
 
-        if (fillState != 0)
+        if (fillState != FillState::none)
         {
             const int stepIn32nds = 8 / resolutionNow();
             const int left = 32 - positionIn32nds (nextPosition);
@@ -249,11 +258,11 @@ void Vorlek::startBeat (int bv)
             if (getAutoKick() && positionIn32nds (lastHit[DrumPiece::kick]) != 28)
                 strikeOrPend (DrumPiece::kick, bv);
 
-            if (fillState == 2)
+            if (fillState == FillState::running)
             {
                 // A fill that no note ended stops on the downbeat.
                 strikeOrPend (DrumPiece::ride, bv);
-                fillState = 0;
+                fillState = FillState::none;
                 onFillCountdown (0);
                 idleBar = here.bar;
             }
@@ -261,7 +270,7 @@ void Vorlek::startBeat (int bv)
 
         case 1:
         case 3:
-            if (fillState != 0 && getAutoKick())
+            if (fillState != FillState::none && getAutoKick())
                 strikeOrPend (DrumPiece::kick, bv);
             else if (getAutoSnare() && positionIn32nds (lastHit[DrumPiece::snare]) != (here.beat == 1 ? 6 : 22))
                 strikeOrPend (DrumPiece::snare, bv);
@@ -314,9 +323,9 @@ void Vorlek::processNoteOn (int velocity, int time)
     const bool mayStartFill = ! firstPointOfBar
                               && p % 16 != 12
                               && p % 16 != 6
-                              && fillState == 0
+                              && fillState == FillState::none
                               && here.bar > idleBar
-                              && (lastHit[DrumPiece::kick].bar == here.bar || velocity < accentThreshold (103, 20));
+                              && (lastHit[DrumPiece::kick].bar == here.bar || velocity < accentThreshold (Accent::strong));
 
     if (mayStartFill)
     {
@@ -324,18 +333,18 @@ void Vorlek::processNoteOn (int velocity, int time)
         const bool crashInThisBar = crash.bar == here.bar && ! (crash.beat == 0 && crash.step == 0 && crash.half == 0);
         const int v = crashInThisBar ? velocity + 10 : velocity;
 
-        if (isAccent (v, 103, 20))
+        if (isAccent (v, Accent::strong))
         {
-            fillState = 2;
+            fillState = FillState::running;
             fillBar = here.bar;
             fillPosition = p;
-            fillVelocity = accentThreshold (103, 20);
+            fillVelocity = accentThreshold (Accent::strong);
             fillTracking = 1;
             fillTrackTime = time;
-            fillTrackDivisor = here.half != 0 ? 2 : -1;
+            fillTrackDivisor = here.half != 0 ? FillPulse::halfStep : FillPulse::undecided;
         }
     }
-    else if (fillState == 2 && fillTracking == 1)
+    else if (fillState == FillState::running && fillTracking == 1)
     {
         trackFill (p, time);
     }
@@ -361,21 +370,22 @@ void Vorlek::processNoteOn (int velocity, int time)
 // Follows a fill's notes while they keep a pulse of half a step or a step.
 void Vorlek::trackFill (int position, int time)
 {
-    if (fillTrackDivisor == -1)
+    if (fillTrackDivisor == FillPulse::undecided)
     {
         const int resolution = resolutionNow();
         const int gap = position - fillPosition;
         if (gap > 0)
         {
             if (gap == 4 / resolution)
-                fillTrackDivisor = 2;
+                fillTrackDivisor = FillPulse::halfStep;
             else if (gap == 8 / resolution)
-                fillTrackDivisor = 1;
+                fillTrackDivisor = FillPulse::step;
             else
                 fillTracking = 0;
         }
     }
 
+    // Once the pulse is known, each note must keep it.
     if (fillTrackDivisor > 0)
     {
         const long long dt = (long long) time - fillTrackTime;
@@ -441,19 +451,19 @@ int Vorlek::accentCrashVelocity (int velocity, int threshold) noexcept
     return (int) std::min (127LL, std::max (0LL, v));
 }
 
-bool Vorlek::accentCrash (int velocity, int level, int margin)
+bool Vorlek::accentCrash (int velocity, AccentKind kind)
 {
-    if (! isAccent (velocity, level, margin))
+    if (! isAccent (velocity, kind))
         return false;
 
-    const int crashVelocity = accentCrashVelocity (velocity, accentThreshold (level, margin));
+    const int crashVelocity = accentCrashVelocity (velocity, accentThreshold (kind));
     strikeOrPend (nextCrashPiece(), crashVelocity);
     return true;
 }
 
 void Vorlek::answerOffbeatSixteenth (int velocity)
 {
-    if (isAccent (velocity, 53, 10))
+    if (isAccent (velocity, Accent::mild))
         strikeOrPend (DrumPiece::snare, baseVelocity());
     else
         strikeOrPend (DrumPiece::kick, noteLedVelocity (velocity));
@@ -463,7 +473,7 @@ void Vorlek::respondToNote (int velocity)
 {
     const int led = noteLedVelocity (velocity);
 
-    if (fillState != 0)
+    if (fillState != FillState::none)
     {
         strikeOrPend (chooseFillPiece (velocity), led);
         if (fillTracking != 0 && currentPosition.half == 0)
@@ -478,7 +488,7 @@ void Vorlek::respondToNote (int velocity)
     {
         case 0:
             strikeOrPend (DrumPiece::kick, bv);
-            if (accentCrash (velocity, 83, 20) && (long long) fillBar == (long long) here.bar - 1)
+            if (accentCrash (velocity, Accent::medium) && (long long) fillBar == (long long) here.bar - 1)
                 onFlashAll();
             break;
 
@@ -491,10 +501,10 @@ void Vorlek::respondToNote (int velocity)
 
         case 6:
         case 22:
-            if (isAccent (velocity, 103, 20))
+            if (isAccent (velocity, Accent::strong))
             {
                 strikeOrPend (DrumPiece::snare, led);
-                const int crashVelocity = accentCrashVelocity (velocity, accentThreshold (103, 20));
+                const int crashVelocity = accentCrashVelocity (velocity, accentThreshold (Accent::strong));
                 strikeOrPend (nextCrashPiece(), crashVelocity);
             }
             else
@@ -506,13 +516,13 @@ void Vorlek::respondToNote (int velocity)
         case 8:
             strikeOrPend (DrumPiece::snare, bv);
             if (lastHit[DrumPiece::kick].bar < here.bar)
-                accentCrash (velocity, 103, 20);
+                accentCrash (velocity, Accent::strong);
             break;
 
         case 12:
         case 28:
             strikeOrPend (DrumPiece::kick, bv);
-            accentCrash (velocity, 103, 20);
+            accentCrash (velocity, Accent::strong);
             break;
 
         case 14:
@@ -523,7 +533,7 @@ void Vorlek::respondToNote (int velocity)
         case 16:
             strikeOrPend (DrumPiece::kick, bv);
             if (getLastCrash().bar == here.bar)
-                accentCrash (velocity, 83, 20);
+                accentCrash (velocity, Accent::medium);
             break;
 
         case 18:
@@ -555,10 +565,10 @@ int Vorlek::chooseFillPiece (int velocity)
     if (p == 0)
     {
         const double elapsed = (barsSinceFill * 32.0 - fillPosition) * stepLength * resolution * 0.125;
-        if ((elapsed > 500.0 * k && (velocity > (long long) fillVelocity + 20 || velocity > 90))
-            || isAccent (velocity, 83, 20))
+        if ((elapsed > fillEndsOnDownbeatAfterMs * k && (velocity > (long long) fillVelocity + 20 || velocity > 90))
+            || isAccent (velocity, Accent::medium))
         {
-            fillState = 0;
+            fillState = FillState::none;
             idleBar = here.bar;
             onFlashAll();
             return nextCrashPiece();
@@ -567,10 +577,10 @@ int Vorlek::chooseFillPiece (int velocity)
     else if (p == 28)
     {
         const double elapsed = (barsSinceFill * 32.0 - fillPosition + 28.0) * stepLength * resolution * 0.125;
-        if ((elapsed > 1000.0 * k && (velocity > (long long) fillVelocity + 60 || velocity > 120))
-            || isAccent (velocity, 103, 20))
+        if ((elapsed > fillEndsOnLastEighthAfterMs * k && (velocity > (long long) fillVelocity + 60 || velocity > 120))
+            || isAccent (velocity, Accent::strong))
         {
-            fillState = 0;
+            fillState = FillState::none;
             idleBar = here.bar < INT_MAX ? here.bar + 1 : here.bar;
             onFlashAll();
             return nextCrashPiece();

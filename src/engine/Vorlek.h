@@ -6,6 +6,50 @@
 #include <algorithm>
 #include <climits>
 
+// Values of Vorlek::fillState; it takes no others.
+namespace FillState
+{
+    enum : int
+    {
+        none = 0,   // notes get the answers of their grid position
+        running = 2 // a fill runs: notes get the fill's pieces (chooseFillPiece)
+    };
+} // namespace FillState
+
+// Values of Vorlek::fillTrackDivisor: the pulse of a tracked fill, as the
+// divisor of the step length that gives the expected gap between its notes.
+namespace FillPulse
+{
+    enum : int
+    {
+        undecided = -1, // the fill's second note decides it
+        step = 1,
+        halfStep = 2
+    };
+} // namespace FillPulse
+
+// A kind of accent. A note is an accent of a kind when its velocity exceeds
+// the level, the running velocity average plus the margin, or the threshold
+// that combines the two (Vorlek::isAccent). Lower sensitivities move both
+// thresholds towards 128, where no note is an accent.
+struct AccentKind
+{
+    int level;
+    int margin;
+};
+
+// The three kinds the engine asks for, strongest first.
+namespace Accent
+{
+    // Starts a fill, ends one on the bar's last eighth, and crashes away from
+    // beats 1 and 3.
+    constexpr AccentKind strong { 103, 20 };
+    // Crashes on beats 1 and 3, and ends a fill on the downbeat.
+    constexpr AccentKind medium { 83, 20 };
+    // Turns the kick that answers an off-beat sixteenth into a snare.
+    constexpr AccentKind mild { 53, 10 };
+} // namespace Accent
+
 // The drum accompaniment engine.
 //
 // Keeps the half-step grid of the 4/4 bar and the player model, and decides
@@ -32,7 +76,7 @@ public:
     int velocityAverage = 64;
     int idleBar = 0;
     int velocityHistory[4] = { 90, 90, 90, 90 }; // [0] newest
-    int fillState = 0;                           // 0 none, 2 a fill runs
+    int fillState = FillState::none;
     // No fill has begun yet: far below any bar, so "the latest fill began in
     // the previous bar" cannot hold before the first fill.
     int fillBar = INT_MIN;
@@ -40,7 +84,7 @@ public:
     int fillVelocity = 0;
     int fillTracking = 0;
     int fillTrackTime = 0;
-    int fillTrackDivisor = -1;
+    int fillTrackDivisor = FillPulse::undecided;
     double stepLength = 22050.0; // samples per step; written by the processor only
     bool secondCrashNext = false;
 
@@ -48,7 +92,7 @@ public:
     Vorlek (const Vorlek&) = delete;
     Vorlek& operator= (const Vorlek&) = delete;
 
-    // ---- Hooks, in slot order ----
+    // ---- Hooks ----
     virtual int getHostBlockSize() = 0;
     virtual void playHit (int piece, int velocity) = 0;
     virtual ~Vorlek() = default;
@@ -89,6 +133,8 @@ public:
     double velocityThreshold (int level);
     double dynamicThreshold (int margin);
     int accentThreshold (int level, int margin);
+    bool isAccent (int velocity, AccentKind kind) { return isAccent (velocity, kind.level, kind.margin); }
+    int accentThreshold (AccentKind kind) { return accentThreshold (kind.level, kind.margin); }
 
     void respondToNote (int velocity);
     int chooseFillPiece (int velocity);
@@ -110,8 +156,8 @@ private:
     void followVelocity();
 
     void trackFill (int position, int time);
-    // Crash on an accent by (level, margin); true when the accent fired.
-    bool accentCrash (int velocity, int level, int margin);
-    // Snare on a soft accent, else a kick led by the note.
+    // Crash on an accent of the kind; true when the accent fired.
+    bool accentCrash (int velocity, AccentKind kind);
+    // Snare on a mild accent, else a kick led by the note.
     void answerOffbeatSixteenth (int velocity);
 };

@@ -8,13 +8,30 @@
 
 // The saved chunk: a fixed sequence of 8-byte records, each four ASCII tag
 // bytes followed by a 32-bit little-endian value (an int, or the bits of a
-// single-precision float). No header, no count, no version.
+// single-precision float). No header, no count, no version: nothing tells
+// one list of records from another, so the reader takes every chunk as this
+// list, and a change to the list changes how older chunks read.
 //
 // The reader makes one pass over the chunk, trying the tags in their order:
 // a record whose tag stands where it is expected is taken and the cursor
 // moves past it; otherwise the setting keeps its value and the next tag is
 // tried at the same place. A value that the grid or the voices cannot use is
-// passed over the same way (the cursor still moves past its record).
+// passed over the same way (the cursor still moves past its record). So a
+// missing record only leaves its setting as it was, while a record that no
+// later tag matches ends the reading there.
+//
+// Restoring stores the settings and nothing else. The host hands the chunk
+// over on its own thread, possibly while blocks run, so the reader leaves
+// alone what the audio thread derives from them: the step length, written
+// only by the audio thread and prepareToPlay, and the kit's sample layers,
+// replaced only while no block runs. prepareToPlay rebuilds both
+// (recomputeStepLength, loadKit): that is where a restored tempo, resolution
+// or kit takes effect. Nor does the reader set tempoChanged, which would have
+// the next block recompute the step length: until prepareToPlay, the step
+// length changes only where it would without the restore (the editor, the
+// host's transport). Settings read directly count at once: the resolution at
+// every grid step, the tempo as the engine follows the velocity, and the kit
+// mode (samples or drum MIDI) at the next hit.
 
 namespace
 {

@@ -119,6 +119,20 @@ TEST_F (BassBlock, sustainPedalHoldsTheBassUntilItGoesUp)
     EXPECT_EQ (block ({ cc (100, 64, 0) }), (Events { off (50, 36) }));
 }
 
+TEST_F (BassBlock, pedalUpLetsGoOfEveryKeyItKept)
+{
+    // Under the pedal, 48 and then the lower 40 are pressed and released: the
+    // pedal keeps both keys, 40 sounding. Once it is up no key is held, so
+    // the next key becomes the bass note, even one above 48.
+    EXPECT_EQ (block ({ cc (0, 64, 127), on (10, 48), off (200, 48) }), (Events { on (5, 36) }));
+    for (int b = 0; b < 6; ++b) // 48 was pressed more than 65 ms before the pedal goes up
+        block ({});
+    EXPECT_EQ (block ({ on (0, 40), off (100, 40) }), (Events { off (0, 36), on (0, 28) }));
+    EXPECT_EQ (block ({ cc (100, 64, 0) }), (Events { off (50, 28) }));
+    EXPECT_TRUE (heldKeys().empty());
+    EXPECT_EQ (block ({ on (100, 50) }), (Events { on (50, 38) }));
+}
+
 TEST_F (BassBlock, holdLastNoteLetsTheBassSoundOn)
 {
     bass.holdLastNote = true;
