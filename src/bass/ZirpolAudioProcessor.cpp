@@ -222,12 +222,18 @@ void ZirpolAudioProcessor::noteOff (int note, int time)
 void ZirpolAudioProcessor::sustainReleased (int time)
 {
     const auto& latest = latestNoteRecord();
-    if (latest.state == NoteState::held)
-        noteOff (latest.note, time);
+    const bool bassKeptByPedal = latest.state == NoteState::held;
+    const int bassNote = latest.note;
 
-    // The keys that only the pedal kept.
-    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(), [] (const HeldNote& h) { return h.state == NoteState::held; }),
+    // The keys that only the pedal kept go first, the bass note's own aside:
+    // releasing the bass note below may move the bass to a key still pressed
+    // (a chord let go of together), never to one that is no longer held.
+    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
+                                     [=] (const HeldNote& h) { return h.state == NoteState::held && ! (bassKeptByPedal && h.note == bassNote); }),
                      heldNotes.end());
+
+    if (bassKeptByPedal)
+        noteOff (bassNote, time);
 }
 
 //==============================================================================

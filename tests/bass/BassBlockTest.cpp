@@ -119,19 +119,29 @@ TEST_F (BassBlock, sustainPedalHoldsTheBassUntilItGoesUp)
     EXPECT_EQ (block ({ cc (100, 64, 0) }), (Events { off (50, 36) }));
 }
 
-TEST_F (BassBlock, pedalUpLetsGoOfEveryKeyItKept)
+// Empty blocks between 48's press and the pedal going up: none (within the
+// 65 ms in which a released key moves the bass to a key still held), or six.
+class BassPedalUp : public BassFixture,
+                    public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (BassPedalUp, letsGoOfEveryKeyThePedalKept)
 {
     // Under the pedal, 48 and then the lower 40 are pressed and released: the
     // pedal keeps both keys, 40 sounding. Once it is up no key is held, so
-    // the next key becomes the bass note, even one above 48.
+    // the bass stops and the next key becomes the bass note, even one above 48.
     EXPECT_EQ (block ({ cc (0, 64, 127), on (10, 48), off (200, 48) }), (Events { on (5, 36) }));
-    for (int b = 0; b < 6; ++b) // 48 was pressed more than 65 ms before the pedal goes up
+    for (int b = 0; b < GetParam(); ++b)
         block ({});
     EXPECT_EQ (block ({ on (0, 40), off (100, 40) }), (Events { off (0, 36), on (0, 28) }));
     EXPECT_EQ (block ({ cc (100, 64, 0) }), (Events { off (50, 28) }));
     EXPECT_TRUE (heldKeys().empty());
     EXPECT_EQ (block ({ on (100, 50) }), (Events { on (50, 38) }));
+    EXPECT_EQ (block ({ off (100, 50) }), (Events { off (50, 38) }));
 }
+
+INSTANTIATE_TEST_SUITE_P (BassBlock, BassPedalUp, ::testing::Values (0, 6));
 
 TEST_F (BassBlock, holdLastNoteLetsTheBassSoundOn)
 {
