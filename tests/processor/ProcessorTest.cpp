@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -83,11 +84,18 @@ TEST_F (ProcessorTest, samplesPerMillisecondTruncates)
 TEST_F (ProcessorTest, editorEventsReachOnlyAnActiveEditor)
 {
     RecordingProcessor p;
-    p.onTimingLight (3); // no editor: nothing happens
 
+    // No editor published: the event is dropped. JUCE's active editor does
+    // not get it before it has published itself (the processor never looks
+    // the host wrapper's editor up), and it is not kept for later.
+    p.publishRecordingEditor = false;
     auto* editor = dynamic_cast<RecordingEditor*> (p.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (p.getActiveEditor(), editor);
+    p.onTimingLight (3);
+    EXPECT_TRUE (editor->events.empty());
 
+    p.publishEditor (*editor);
     p.onGridPosition (12, 2);
     p.onFillCountdown (4);
     p.onFillCountdown (0);
@@ -107,6 +115,31 @@ TEST_F (ProcessorTest, editorEventsReachOnlyAnActiveEditor)
 
     p.editorBeingDeleted (editor);
     delete editor;
+}
+
+// A host may build the next editor before it deletes the last one. Events
+// go to the newer editor from its publication on, and keep reaching it once
+// the older one has withdrawn.
+TEST_F (ProcessorTest, aSecondEditorKeepsTheEventsWhenTheFirstGoes)
+{
+    RecordingProcessor p;
+    const auto codes = [] (const RecordingEditor& e) {
+        std::vector<int> r;
+        for (const auto& event : e.events)
+            r.push_back (event.code);
+        return r;
+    };
+
+    auto first = std::make_unique<RecordingEditor> (p);
+    p.onTimingLight (1);
+    auto second = std::make_unique<RecordingEditor> (p);
+    p.onTimingLight (2);
+    EXPECT_EQ (codes (*first), std::vector<int> { 1 });
+
+    first.reset();
+    p.onTimingLight (3);
+    p.onTimingLight (4);
+    EXPECT_EQ (codes (*second), (std::vector<int> { 2, 3, 4 }));
 }
 
 TEST_F (ProcessorTest, applyResolutionSetsStepLengthAndClearsThePendingChoice)
