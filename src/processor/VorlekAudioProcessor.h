@@ -114,7 +114,10 @@ public:
     // withdrawEditor returns once no sender is still inside that editor, so
     // no event reaches a part of it that is being deleted. Withdrawing an
     // editor that is not the published one only waits for the senders.
-    void publishEditor (juce::AudioProcessorEditor& editor) noexcept;
+    //
+    // publishEditor is virtual so that a test can land a change in the
+    // processor's state just before an editor is published.
+    virtual void publishEditor (juce::AudioProcessorEditor& editor) noexcept;
     void withdrawEditor (juce::AudioProcessorEditor& editor) noexcept;
 
 private:
