@@ -226,25 +226,35 @@ TEST_F (OpeningTest, blocksGoOnWhileTheEditorIsBuiltAndTheEditorShowsWhatHappene
     }
 }
 
-// Closing during a sensitivity slider's 2000 ms flash and a light's 500 ms
-// flash: both end at once, and the editor goes within 100 ms (four times
-// that in the sanitizer builds, still well short of the slider's flash).
+// Closing with every light and both sensitivity sliders flashing: each
+// countdown ends at once, so the editor goes within 100 ms (four times that
+// in the sanitizer builds). A widget that slept out its current 25 ms step
+// would cost about 12 ms on average: some 350 ms for all 28.
 TEST_F (OpeningTest, closingDuringFlashesDoesNotWaitForThem)
 {
     const double closingLimitMs = VORLEK_SANITIZED ? 400.0 : 100.0;
 
     auto& e = openEditor();
-    auto& light = *e.flashLights[(size_t) VorlekEditor::flashLightGroups[LightCode::stepEarly]];
+    processor->onFlashAll();
     processor->onSensitivityFlash (2);
-    processor->onTimingLight (LightCode::stepEarly);
 
-    // Both countdowns are under way: their first updates have been shown.
+    // Every countdown is under way: its first update has been shown.
     ASSERT_TRUE (runMessagesUntil ([&] {
-        return light.isVisible() && e.velocitySensitivitySlider->isColourSpecified (juce::Slider::trackColourId)
+        for (auto* light : e.flashLights)
+            if (! light->isVisible())
+                return false;
+        return e.velocitySensitivitySlider->isColourSpecified (juce::Slider::trackColourId)
                && e.dynamicSensitivitySlider->isColourSpecified (juce::Slider::trackColourId);
     }));
-    ASSERT_TRUE (light.isCountingDown());
+
+    // Again, for any light that has gone dark meanwhile on a busy machine;
+    // the sliders' flashes start over from 2000 ms.
+    processor->onFlashAll();
+    processor->onSensitivityFlash (2);
+    for (auto* light : e.flashLights)
+        ASSERT_TRUE (light->isCountingDown());
     ASSERT_TRUE (e.velocitySensitivitySlider->isCountingDown());
+    ASSERT_TRUE (e.dynamicSensitivitySlider->isCountingDown());
 
     const auto start = std::chrono::steady_clock::now();
     closeEditor();
