@@ -2,9 +2,12 @@
 
 #include "ProcessorFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -140,6 +143,61 @@ TEST_F (ProcessorTest, aSecondEditorKeepsTheEventsWhenTheFirstGoes)
     p.onTimingLight (3);
     p.onTimingLight (4);
     EXPECT_EQ (codes (*second), (std::vector<int> { 2, 3, 4 }));
+}
+
+// The hand-off under contention: two senders at full rate (the audio thread
+// and the message thread both send: a resolution chosen in the editor is
+// announced from there) while the message thread publishes and withdraws an
+// editor over and over. Once withdrawEditor has returned, no sender is inside
+// the editor and none comes in, however the senders' steps fall against the
+// withdrawal's.
+TEST_F (ProcessorTest, noEventReachesAnEditorOnceItsWithdrawalIsOver)
+{
+    struct CountingEditor : juce::AudioProcessorEditor
+    {
+        explicit CountingEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+
+        void setControlHighlight (ParameterControlHighlightInfo) override
+        {
+            inside.fetch_add (1);
+            if (withdrawn.load())
+                late.fetch_add (1);
+            arrived.fetch_add (1);
+            inside.fetch_sub (1);
+        }
+
+        std::atomic<int> inside { 0 };
+        std::atomic<bool> withdrawn { true };
+        std::atomic<long> arrived { 0 }, late { 0 };
+    };
+
+    RecordingProcessor p;
+    CountingEditor editor (p);
+    std::atomic<bool> stop { false };
+    const auto send = [&] {
+        while (! stop.load())
+            p.onResolutionChanged();
+    };
+    std::thread senders[] = { std::thread (send), std::thread (send) };
+
+    // Rounds for 300 ms, and on until events have come in (with fewer cores
+    // than threads, the senders may not run at first).
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while (elapsed() < std::chrono::milliseconds (300) || (editor.arrived.load() < 1000 && elapsed() < std::chrono::seconds (20)))
+    {
+        editor.withdrawn = false;
+        p.publishEditor (editor);
+        p.withdrawEditor (editor);
+        editor.withdrawn = true;
+        editor.late += editor.inside.load();
+    }
+
+    stop = true;
+    for (auto& sender : senders)
+        sender.join();
+    EXPECT_GE (editor.arrived.load(), 1000);
+    EXPECT_EQ (editor.late.load(), 0);
 }
 
 TEST_F (ProcessorTest, applyResolutionSetsStepLengthAndClearsThePendingChoice)
