@@ -16,9 +16,30 @@ class MidiDrumMapComponent;
 // The plug-in's editor: 480 x 295, every child placed once by the
 // constructor and never laid out again.
 //
-// Threads: everything runs on the message thread except setControlHighlight,
-// which runs on the sender's thread (the audio thread for almost every event)
-// and only writes atomic fields of the widgets and of the editor.
+// The editor's threads, and what each may touch:
+// - The message thread builds and deletes the editor, paints, runs the
+//   controls' handlers (VorlekEditorHandlers.cpp) and every asynchronous
+//   update: the cells', lights' and sliders' handleAsyncUpdate and the two
+//   updaters'. It alone touches components. It writes the processor's
+//   settings through their atomics, resets the engine only under the
+//   processor's callback lock, and loads a kit with processing suspended.
+// - The audio thread (the sender's thread: the message thread too, for a
+//   resolution chosen here) enters only through setControlHighlight,
+//   between the editor's publication and its withdrawal
+//   (VorlekEditorEvents.cpp). From there it reads the processor's
+//   resolution, writes atomic fields of the cells, lights and sliders,
+//   starts or re-arms their countdowns (FlashLight::startCountdown and
+//   rearm, FlashSlider::flash) and marks updates for the relay
+//   (UpdateRelay's request...() and wake(), StartStopButtonEnabler::request).
+//   It never touches a component, takes a lock, allocates or waits.
+// - The relay thread (UpdateRelay, VorlekEditorUpdaters.cpp) lives from the
+//   channel's opening to its closing. It sleeps until woken, then posts the
+//   updates marked (triggerAsyncUpdate); it touches nothing else.
+// - One countdown thread per light (26) and per sensitivity slider (2)
+//   lives as long as its widget (VorlekEditorWidgets.cpp). It sleeps between
+//   countdowns; during one it steps the widget's `remaining` down every
+//   25 ms and triggers the widget's update. It touches only its widget's
+//   atomics.
 class VorlekEditor : public juce::AudioProcessorEditor,
                      public juce::Slider::Listener,
                      public juce::ComboBox::Listener,
@@ -100,7 +121,11 @@ public:
     ~VorlekEditor() override;
 
     void paint (juce::Graphics& g) override;
-    // Events from the processor, on the sender's thread.
+    // Events from the processor, on the sender's thread: the code as the
+    // parameter index, not highlighted for a grid position (EditorEvent in
+    // VorlekTypes.h). They come through this virtual of
+    // juce::AudioProcessorEditor so that the processor needs nothing but the
+    // editor it was given to publish (tests publish editors of their own).
     void setControlHighlight (ParameterControlHighlightInfo info) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void comboBoxChanged (juce::ComboBox* box) override;
@@ -120,7 +145,6 @@ public:
     VorlekAudioProcessor& getVorlekProcessor() const noexcept;
 
     //==============================================================================
-    // Members, in declaration order.
     ZvkLookAndFeel texturedLookAndFeel;
     juce::LookAndFeel_V2 plainLookAndFeel;
     std::array<ProgressionBar*, numCells> progressionBars {};

@@ -17,9 +17,12 @@
 // engine's hooks.
 //
 // Settings shared with the editor and the state reader are atomics used with
-// relaxed ordering; the one ordering relied upon is that `tempo` or
-// `resolution` is stored before `tempoChanged` is set (release), and
-// processBlock reads `tempoChanged` first (acquire).
+// relaxed ordering; the one ordering relied upon among them is that `tempo`
+// or `resolution` is stored before `tempoChanged` is set (release), and
+// processBlock reads `tempoChanged` first (acquire). The editor hand-off
+// (publishEditor, withdrawEditor and the senders' count) is sequentially
+// consistent: a withdrawal and a sender counting itself in always see each
+// other.
 class VorlekAudioProcessor : public Vorlek,
                              public AudioProcessorWITHOUTMidiInFilter
 {
@@ -33,7 +36,6 @@ public:
     ~VorlekAudioProcessor() override;
 
     //==============================================================================
-    // Members, in declaration order.
     std::atomic<double> volume { 1.0 };
     int voiceVelocity[DrumPiece::count] = {}; // 0 = idle
     int voicePosition[DrumPiece::count] = {}; // layer index on sample 0 of the block
@@ -64,7 +66,11 @@ public:
     float velocityGain[numVelocities];
     juce::File kitFolderPath;
     std::atomic<int> pendingResolution { 0 };
-    ZirpolAudioProcessor bassProcessor; // the bass accompanist, run first in each block while enabled
+    // The bass accompanist, run first in each block while enabled. It is a
+    // processor of its own because it works as one: its processBlock takes
+    // the block's buffer and MIDI and leaves its bass MIDI in the block,
+    // which the engine then follows. No host sees it.
+    ZirpolAudioProcessor bassProcessor;
 
     //==============================================================================
     void resetDrumMap();
@@ -114,7 +120,10 @@ public:
     // withdrawEditor returns once no sender is still inside that editor, so
     // no event reaches a part of it that is being deleted. Withdrawing an
     // editor that is not the published one only waits for the senders.
-    void publishEditor (juce::AudioProcessorEditor& editor) noexcept;
+    //
+    // publishEditor is virtual so that a test can land a change in the
+    // processor's state just before an editor is published.
+    virtual void publishEditor (juce::AudioProcessorEditor& editor) noexcept;
     void withdrawEditor (juce::AudioProcessorEditor& editor) noexcept;
 
 private:

@@ -305,12 +305,13 @@ TEST_F (HandlerTest, openingShowsTheProcessorsSettings)
         int resolution, item;
         int kitMode, shownKit;
         bool volumeEnabled, drumMapButtonShown;
+        bool autoKick, autoSnare;
     };
     const Case cases[] = {
-        { 1, 1, KitMode::internalKit, KitMode::internalKit, true, false },
-        { 2, 2, KitMode::midiOutput, KitMode::midiOutput, false, true },
-        { 4, 3, KitMode::midiOutputAlternate, 0, true, false }, // no item for -2: nothing shown
-        { 2, 2, KitMode::kitFolder, 0, true, false },
+        { 1, 1, KitMode::internalKit, KitMode::internalKit, true, false, true, false },
+        { 2, 2, KitMode::midiOutput, KitMode::midiOutput, false, true, false, true },
+        { 4, 3, KitMode::midiOutputAlternate, 0, true, false, true, true }, // no item for -2: nothing shown
+        { 2, 2, KitMode::kitFolder, 0, true, false, false, false },
     };
 
     for (const auto& c : cases)
@@ -320,8 +321,8 @@ TEST_F (HandlerTest, openingShowsTheProcessorsSettings)
         processor->kitMode = c.kitMode;
         processor->volume = 0.36;
         processor->tempo = 133.0;
-        processor->autoKick = true;
-        processor->autoSnare = false;
+        processor->autoKick = c.autoKick;
+        processor->autoSnare = c.autoSnare;
         processor->bassEnabled = true;
         processor->velocitySensitivity = 0.0;
         processor->dynamicSensitivity = 0.0;
@@ -331,8 +332,8 @@ TEST_F (HandlerTest, openingShowsTheProcessorsSettings)
         EXPECT_DOUBLE_EQ (e.volumeSlider->getValue(), 0.6);
         EXPECT_EQ (e.tempoSlider->getValue(), 133.0);
         EXPECT_EQ (e.hiHatComboBox->getSelectedId(), c.item);
-        EXPECT_TRUE (e.autoKickToggle->getToggleState());
-        EXPECT_FALSE (e.autoSnareToggle->getToggleState());
+        EXPECT_EQ (e.autoKickToggle->getToggleState(), c.autoKick);
+        EXPECT_EQ (e.autoSnareToggle->getToggleState(), c.autoSnare);
         EXPECT_TRUE (e.bassToggle->getToggleState());
         EXPECT_EQ (e.drumKitComboBox->getSelectedId(), c.shownKit);
         EXPECT_EQ (e.volumeSlider->isEnabled(), c.volumeEnabled);

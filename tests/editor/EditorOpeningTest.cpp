@@ -40,15 +40,24 @@ namespace
     // JUCE builds an editor inside createEditor, holding the lock on its
     // active editor for the whole of it. `duringConstruction` runs there, on
     // the message thread, for as long as the test wants construction held.
+    // `duringPublication` runs as the complete editor publishes itself, just
+    // before the processor stores it.
     struct HeldConstructionProcessor : RecordingProcessor
     {
-        std::function<void()> duringConstruction;
+        std::function<void()> duringConstruction, duringPublication;
 
         juce::AudioProcessorEditor* createEditor() override
         {
             if (auto hold = std::exchange (duringConstruction, nullptr))
                 hold();
             return RecordingProcessor::createEditor();
+        }
+
+        void publishEditor (juce::AudioProcessorEditor& e) noexcept override
+        {
+            if (auto hold = std::exchange (duringPublication, nullptr))
+                hold();
+            RecordingProcessor::publishEditor (e);
         }
     };
 
@@ -153,18 +162,20 @@ namespace
     };
 } // namespace
 
-// While construction is held, the host's transport changes and the engine
-// comes to a beat start. Every block completes meanwhile, and the events the
-// processor sent then (dropped, as no editor was there to take them) are
-// shown by the editor anyway: it reads the processor's state once it is
-// complete.
+// While construction is held, or as the complete editor publishes itself,
+// the host's transport changes and the engine comes to a beat start. Every
+// block completes meanwhile, and the events the processor sent then (dropped,
+// as no editor was published to take them) are shown by the editor anyway:
+// it reads the processor's state after it has published itself, so a change
+// that comes before the publication is read, and one that comes after it
+// sends its event to the editor.
 TEST_F (OpeningTest, blocksGoOnWhileTheEditorIsBuiltAndTheEditorShowsWhatHappened)
 {
     struct Case
     {
         const char* what;
         bool playingBefore, playingDuring;
-        int chosenResolution; // pending before the hold; 0 for none
+        int chosenResolution; // chosen as the hold begins; 0 for none
         bool hostSyncedAfter;
         int resolutionAfter;
     };
@@ -174,63 +185,76 @@ TEST_F (OpeningTest, blocksGoOnWhileTheEditorIsBuiltAndTheEditorShowsWhatHappene
         { "a chosen resolution comes into force at a beat start", true, true, 4, true, 4 },
     };
 
-    for (const auto& c : cases)
+    for (const bool asItPublishes : { false, true })
     {
-        SCOPED_TRACE (c.what);
-        SetUp();
-        processor->resolution = 2;
-        transport.playing = c.playingBefore;
-        AudioThread audio (*processor, transport);
-        ASSERT_TRUE (AudioThread::waitFor ([&] { return processor->hostSynced.load() == c.playingBefore; }));
-        processor->pendingResolution = c.chosenResolution;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.what << (asItPublishes ? ", as the editor publishes itself" : ", while it is built"));
+            SetUp();
+            processor->resolution = 2;
+            transport.playing = c.playingBefore;
+            AudioThread audio (*processor, transport);
+            ASSERT_TRUE (AudioThread::waitFor ([&] { return processor->hostSynced.load() == c.playingBefore; }));
 
-        long blocksWhileHeld = -1;
-        held->duringConstruction = [&] {
-            const long before = audio.blocks();
-            transport.playing = c.playingDuring;
-            EXPECT_TRUE (audio.waitForBlocks (50)) << "the audio thread waited for the editor";
-            EXPECT_TRUE (AudioThread::waitFor ([&] {
-                return processor->hostSynced.load() == c.hostSyncedAfter && processor->resolution.load() == c.resolutionAfter;
-            }));
-            blocksWhileHeld = audio.blocks() - before;
-        };
+            long blocksWhileHeld = -1;
+            (asItPublishes ? held->duringPublication : held->duringConstruction) = [&] {
+                const long before = audio.blocks();
+                processor->pendingResolution = c.chosenResolution;
+                transport.playing = c.playingDuring;
+                EXPECT_TRUE (audio.waitForBlocks (50)) << "the audio thread waited for the editor";
+                EXPECT_TRUE (AudioThread::waitFor ([&] {
+                    return processor->hostSynced.load() == c.hostSyncedAfter && processor->resolution.load() == c.resolutionAfter;
+                }));
+                blocksWhileHeld = audio.blocks() - before;
+            };
 
-        auto& e = openEditor();
-        EXPECT_GE (blocksWhileHeld, 50);
+            auto& e = openEditor();
+            EXPECT_GE (blocksWhileHeld, 50);
 
-        EXPECT_EQ (e.startButton->isEnabled(), ! c.hostSyncedAfter);
-        EXPECT_EQ (e.stopButton->isEnabled(), ! c.hostSyncedAfter);
-        EXPECT_EQ (e.tempoSlider->isEnabled(), ! c.hostSyncedAfter); // a disabled tempo slider has no thumb
-        EXPECT_TRUE (e.stopButton->getToggleState());
-        EXPECT_FALSE (e.startButton->getToggleState());
+            EXPECT_EQ (e.startButton->isEnabled(), ! c.hostSyncedAfter);
+            EXPECT_EQ (e.stopButton->isEnabled(), ! c.hostSyncedAfter);
+            EXPECT_EQ (e.tempoSlider->isEnabled(), ! c.hostSyncedAfter); // a disabled tempo slider has no thumb
+            EXPECT_TRUE (e.stopButton->getToggleState());
+            EXPECT_FALSE (e.startButton->getToggleState());
 
-        EXPECT_TRUE (runMessagesUntil ([&] { return onlyRowShown (c.resolutionAfter); }));
-        EXPECT_EQ (e.hiHatComboBox->getText(), c.resolutionAfter == 4 ? "16" : "8");
+            EXPECT_TRUE (runMessagesUntil ([&] { return onlyRowShown (c.resolutionAfter); }));
+            EXPECT_EQ (e.hiHatComboBox->getText(), juce::String (c.resolutionAfter == 4 ? "16" : "8"));
 
-        closeEditor();
-        runMessages();
+            closeEditor();
+            runMessages();
+        }
     }
 }
 
-// Closing during a sensitivity slider's 2000 ms flash and a light's 500 ms
-// flash: both end at once, and the editor goes within 100 ms (four times
-// that in the sanitizer builds, still well short of the slider's flash).
+// Closing with every light and both sensitivity sliders flashing: each
+// countdown ends at once, so the editor goes within 100 ms (four times that
+// in the sanitizer builds). A widget that slept out its current 25 ms step
+// would cost about 12 ms on average: some 350 ms for all 28.
 TEST_F (OpeningTest, closingDuringFlashesDoesNotWaitForThem)
 {
     const double closingLimitMs = VORLEK_SANITIZED ? 400.0 : 100.0;
 
     auto& e = openEditor();
-    auto& light = *e.flashLights[(size_t) VorlekEditor::flashLightGroups[LightCode::stepEarly]];
+    processor->onFlashAll();
     processor->onSensitivityFlash (2);
-    processor->onTimingLight (LightCode::stepEarly);
 
-    // Both countdowns are under way: their first updates have been shown.
+    // Every countdown is under way: its first update has been shown.
     ASSERT_TRUE (runMessagesUntil ([&] {
-        return light.isVisible() && e.velocitySensitivitySlider->isColourSpecified (juce::Slider::trackColourId)
+        for (auto* light : e.flashLights)
+            if (! light->isVisible())
+                return false;
+        return e.velocitySensitivitySlider->isColourSpecified (juce::Slider::trackColourId)
                && e.dynamicSensitivitySlider->isColourSpecified (juce::Slider::trackColourId);
     }));
-    ASSERT_TRUE (light.isCountingDown());
+
+    // Again, for any light that has gone dark meanwhile on a busy machine;
+    // the sliders' flashes start over from 2000 ms.
+    processor->onFlashAll();
+    processor->onSensitivityFlash (2);
+    for (auto* light : e.flashLights)
+        ASSERT_TRUE (light->isCountingDown());
     ASSERT_TRUE (e.velocitySensitivitySlider->isCountingDown());
+    ASSERT_TRUE (e.dynamicSensitivitySlider->isCountingDown());
 
     const auto start = std::chrono::steady_clock::now();
     closeEditor();

@@ -7,6 +7,7 @@
 #include <VorlekResources.h>
 
 #include <atomic>
+#include <deque>
 #include <typeinfo>
 
 using namespace editortest;
@@ -360,39 +361,114 @@ TEST_F (EditorTest, theBackgroundIsDecodedOncePerModule)
     EXPECT_EQ (VorlekEditor::getBackgroundImage().getPixelData(), first);
 }
 
-// Events from another thread while editors open and close: the sender never
-// reaches an editor once its destruction has begun (the address sanitizer
-// stage turns any such access into a failure).
+namespace
+{
+    // What reached one editor of the race below: every event, and those that
+    // were still inside it or came in once its withdrawal was over.
+    struct EventTally
+    {
+        std::atomic<long> arrived { 0 }, late { 0 };
+    };
+
+    // The editor, counting the events that reach it. Its destructor takes the
+    // editor's own first step (the withdrawal, which ~VorlekEditor then
+    // repeats with nothing left to wait for) while the counting override is
+    // still in place, and keeps watching for a moment after it.
+    struct CountingEditor : VorlekEditor
+    {
+        CountingEditor (VorlekAudioProcessor& p, EventTally& t) : VorlekEditor (p), tally (t) {}
+
+        ~CountingEditor() override
+        {
+            getVorlekProcessor().withdrawEditor (*this);
+            withdrawn.store (true);
+            tally.late.fetch_add (inside.load());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        void setControlHighlight (ParameterControlHighlightInfo info) override
+        {
+            inside.fetch_add (1);
+            if (withdrawn.load())
+                tally.late.fetch_add (1);
+            VorlekEditor::setControlHighlight (info);
+            tally.arrived.fetch_add (1);
+            inside.fetch_sub (1);
+        }
+
+        EventTally& tally;
+        std::atomic<int> inside { 0 };
+        std::atomic<bool> withdrawn { false };
+    };
+
+    struct CountingProcessor : RecordingProcessor
+    {
+        std::deque<EventTally> tallies; // one per editor, in order
+
+        juce::AudioProcessorEditor* createEditor() override { return new CountingEditor (*this, tallies.emplace_back()); }
+    };
+} // namespace
+
+// Events from another thread at full rate while editors are open and while
+// they close: each editor gets events while it is open, and none once its
+// withdrawal is over, so none reaches a part of it that is being deleted
+// (the address sanitizer stage also turns any such access into a failure).
+//
+// The sender pauses while an editor is built: VorlekEditor's constructor
+// publishes the editor before the counting override is in place. Events
+// racing the opening are the opening tests' and the stress test's part.
 TEST_F (EditorTest, eventsRacingTheEditorsLifetimeNeverReachADeletedEditor)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<long> sent { 0 };
+    constexpr int numEditors = 20;
+    constexpr long eventsPerEditor = 200;
 
+    auto counting = std::make_unique<CountingProcessor>();
+    auto& tallies = counting->tallies;
+    processor = std::move (counting);
+
+    std::atomic<bool> stop { false }, sending { false }, inSend { false };
     std::thread sender ([&] {
         int code = 0;
         while (! stop.load())
         {
-            switch (code++ % 6)
+            inSend = true;
+            if (sending.load())
             {
-                case 0: processor->onGridPosition (code % 32, 2); break;
-                case 1: processor->onTimingLight (code % 6); break;
-                case 2: processor->onFillCountdown (code % 4); break;
-                case 3: processor->onFlashAll(); break;
-                case 4: processor->onSensitivityFlash (code % 3); break;
-                default: processor->onResolutionChanged(); break;
+                switch (code++ % 6)
+                {
+                    case 0: processor->onGridPosition (code % 32, 2); break;
+                    case 1: processor->onTimingLight (code % 6); break;
+                    case 2: processor->onFillCountdown (code % 4); break;
+                    case 3: processor->onFlashAll(); break;
+                    case 4: processor->onSensitivityFlash (code % 3); break;
+                    default: processor->onResolutionChanged(); break;
+                }
             }
-            sent.fetch_add (1);
+            inSend = false;
         }
     });
 
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < numEditors; ++i)
     {
+        // Either the sender sees the pause, or this sees it inside a send.
+        sending = false;
+        while (inSend.load())
+            std::this_thread::yield();
         openEditor();
-        runMessages();
+        sending = true;
+
+        const auto& tally = tallies.back();
+        EXPECT_TRUE (runMessagesUntil ([&] { return tally.arrived.load() >= eventsPerEditor; })) << "editor " << i;
         closeEditor();
     }
 
     stop = true;
     sender.join();
-    EXPECT_GT (sent.load(), 0);
+
+    ASSERT_EQ (tallies.size(), (size_t) numEditors);
+    for (int i = 0; i < numEditors; ++i)
+    {
+        EXPECT_GE (tallies[(size_t) i].arrived.load(), eventsPerEditor) << "editor " << i;
+        EXPECT_EQ (tallies[(size_t) i].late.load(), 0) << "editor " << i;
+    }
 }

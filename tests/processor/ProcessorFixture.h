@@ -8,8 +8,8 @@
 #include <vector>
 
 // An editor that only records the events the processor sends it. Like the
-// real editor, it publishes itself to the processor when it is complete and
-// withdraws first when it goes.
+// real editor, it publishes itself to the processor when it is complete
+// (unless told not to) and withdraws first when it goes.
 struct RecordingEditor : juce::AudioProcessorEditor
 {
     struct Event
@@ -18,10 +18,11 @@ struct RecordingEditor : juce::AudioProcessorEditor
         bool highlighted;
     };
 
-    explicit RecordingEditor (VorlekAudioProcessor& p) : juce::AudioProcessorEditor (p), vorlek (p)
+    explicit RecordingEditor (VorlekAudioProcessor& p, bool publish = true) : juce::AudioProcessorEditor (p), vorlek (p)
     {
         setSize (480, 295);
-        vorlek.publishEditor (*this);
+        if (publish)
+            vorlek.publishEditor (*this);
     }
     ~RecordingEditor() override { vorlek.withdrawEditor (*this); }
 
@@ -48,6 +49,7 @@ struct RecordingProcessor : VorlekAudioProcessor
 
     std::vector<Call> calls;
     bool useRecordingEditor = true;
+    bool publishRecordingEditor = true;
 
     void dispatchNoteOn (int velocity, int time) override
     {
@@ -65,7 +67,7 @@ struct RecordingProcessor : VorlekAudioProcessor
     juce::AudioProcessorEditor* createEditor() override
     {
         if (useRecordingEditor)
-            return new RecordingEditor (*this);
+            return new RecordingEditor (*this, publishRecordingEditor);
         return VorlekAudioProcessor::createEditor();
     }
 

@@ -2,8 +2,12 @@
 
 #include "ProcessorFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,11 +87,18 @@ TEST_F (ProcessorTest, samplesPerMillisecondTruncates)
 TEST_F (ProcessorTest, editorEventsReachOnlyAnActiveEditor)
 {
     RecordingProcessor p;
-    p.onTimingLight (3); // no editor: nothing happens
 
+    // No editor published: the event is dropped. JUCE's active editor does
+    // not get it before it has published itself (the processor never looks
+    // the host wrapper's editor up), and it is not kept for later.
+    p.publishRecordingEditor = false;
     auto* editor = dynamic_cast<RecordingEditor*> (p.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (p.getActiveEditor(), editor);
+    p.onTimingLight (3);
+    EXPECT_TRUE (editor->events.empty());
 
+    p.publishEditor (*editor);
     p.onGridPosition (12, 2);
     p.onFillCountdown (4);
     p.onFillCountdown (0);
@@ -107,6 +118,86 @@ TEST_F (ProcessorTest, editorEventsReachOnlyAnActiveEditor)
 
     p.editorBeingDeleted (editor);
     delete editor;
+}
+
+// A host may build the next editor before it deletes the last one. Events
+// go to the newer editor from its publication on, and keep reaching it once
+// the older one has withdrawn.
+TEST_F (ProcessorTest, aSecondEditorKeepsTheEventsWhenTheFirstGoes)
+{
+    RecordingProcessor p;
+    const auto codes = [] (const RecordingEditor& e) {
+        std::vector<int> r;
+        for (const auto& event : e.events)
+            r.push_back (event.code);
+        return r;
+    };
+
+    auto first = std::make_unique<RecordingEditor> (p);
+    p.onTimingLight (1);
+    auto second = std::make_unique<RecordingEditor> (p);
+    p.onTimingLight (2);
+    EXPECT_EQ (codes (*first), std::vector<int> { 1 });
+
+    first.reset();
+    p.onTimingLight (3);
+    p.onTimingLight (4);
+    EXPECT_EQ (codes (*second), (std::vector<int> { 2, 3, 4 }));
+}
+
+// The hand-off under contention: two senders at full rate (the audio thread
+// and the message thread both send: a resolution chosen in the editor is
+// announced from there) while the message thread publishes and withdraws an
+// editor over and over. Once withdrawEditor has returned, no sender is inside
+// the editor and none comes in, however the senders' steps fall against the
+// withdrawal's.
+TEST_F (ProcessorTest, noEventReachesAnEditorOnceItsWithdrawalIsOver)
+{
+    struct CountingEditor : juce::AudioProcessorEditor
+    {
+        explicit CountingEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+
+        void setControlHighlight (ParameterControlHighlightInfo) override
+        {
+            inside.fetch_add (1);
+            if (withdrawn.load())
+                late.fetch_add (1);
+            arrived.fetch_add (1);
+            inside.fetch_sub (1);
+        }
+
+        std::atomic<int> inside { 0 };
+        std::atomic<bool> withdrawn { true };
+        std::atomic<long> arrived { 0 }, late { 0 };
+    };
+
+    RecordingProcessor p;
+    CountingEditor editor (p);
+    std::atomic<bool> stop { false };
+    const auto send = [&] {
+        while (! stop.load())
+            p.onResolutionChanged();
+    };
+    std::thread senders[] = { std::thread (send), std::thread (send) };
+
+    // Rounds for 300 ms, and on until events have come in (with fewer cores
+    // than threads, the senders may not run at first).
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while (elapsed() < std::chrono::milliseconds (300) || (editor.arrived.load() < 1000 && elapsed() < std::chrono::seconds (20)))
+    {
+        editor.withdrawn = false;
+        p.publishEditor (editor);
+        p.withdrawEditor (editor);
+        editor.withdrawn = true;
+        editor.late += editor.inside.load();
+    }
+
+    stop = true;
+    for (auto& sender : senders)
+        sender.join();
+    EXPECT_GE (editor.arrived.load(), 1000);
+    EXPECT_EQ (editor.late.load(), 0);
 }
 
 TEST_F (ProcessorTest, applyResolutionSetsStepLengthAndClearsThePendingChoice)
