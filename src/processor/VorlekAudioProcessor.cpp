@@ -349,8 +349,10 @@ void VorlekAudioProcessor::hostStep()
 
         if (! hostSynced.load (relaxed))
         {
-            sendEditorEvent (EditorEvent::hostSyncStarted, true);
+            // Stored before the event, as releaseHostSync does: an editor
+            // that publishes itself after the event went out reads it.
             hostSynced.store (true, relaxed);
+            sendEditorEvent (EditorEvent::hostSyncStarted, true);
             lastHostPpq = ppq;
             recomputeStepLength (0.0);
             resetEngine();

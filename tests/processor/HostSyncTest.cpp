@@ -61,6 +61,21 @@ TEST_F (HostSyncTest, takeOverAtTheStartOfTheSongPlacesTheGridOnTheDownbeat)
     EXPECT_EQ (p.velocityAverage, 90);
 }
 
+// An editor that opens as the host starts or stops reads hostSynced right
+// after publishing itself; an event that reached no editor yet must not
+// announce a state that is not stored.
+TEST_F (HostSyncTest, theSyncEventsArriveOnceTheStateTheyAnnounceIsStored)
+{
+    p.block (512);
+    head.info.setIsPlaying (false);
+    p.block (512);
+    std::vector<std::pair<int, bool>> arrived;
+    for (const auto& event : editor->events)
+        if (event.highlighted && (event.code == 10 || event.code == 11))
+            arrived.push_back ({ event.code, event.hostSynced });
+    EXPECT_EQ (arrived, (std::vector<std::pair<int, bool>> { { 10, true }, { 11, false } }));
+}
+
 TEST_F (HostSyncTest, placementTable)
 {
     struct Case

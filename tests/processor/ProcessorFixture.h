@@ -16,6 +16,7 @@ struct RecordingEditor : juce::AudioProcessorEditor
     {
         int code;
         bool highlighted;
+        bool hostSynced; // the processor's hostSynced as the event arrived
     };
 
     explicit RecordingEditor (VorlekAudioProcessor& p, bool publish = true) : juce::AudioProcessorEditor (p), vorlek (p)
@@ -27,7 +28,7 @@ struct RecordingEditor : juce::AudioProcessorEditor
     ~RecordingEditor() override { vorlek.withdrawEditor (*this); }
 
     VorlekAudioProcessor& vorlek;
-    void setControlHighlight (ParameterControlHighlightInfo info) override { events.push_back ({ info.parameterIndex, info.isHighlighted }); }
+    void setControlHighlight (ParameterControlHighlightInfo info) override { events.push_back ({ info.parameterIndex, info.isHighlighted, vorlek.hostSynced.load() }); }
 
     std::vector<Event> events;
 };
