@@ -22,7 +22,7 @@ namespace
     // Where the editor puts things (its own coordinates).
     const Rect startButton { 16, 4, 127, 24 }, stopButton { 157, 4, 127, 24 };
     const Rect drumKitBox { 130, 47, 166, 24 }, drumMapButton { 129, 75, 146, 24 };
-    const Rect volumeSlider { 417, 11, 40, 111 }, tempoSlider { 112, 120, 228, 44 };
+    const Rect tempoSlider { 112, 120, 228, 44 };
     const Rect logoArea { 140, 224, 331, 56 };
     const int cellY = 192, cellHeight = 11;
     const int eightCellX[8] = { 232, 256, 288, 312, 344, 368, 400, 424 };
