@@ -12,7 +12,7 @@ packages=(
     cmake make g++ pkg-config
     juce-modules-source fst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth libx11-dev libxcb1-dev libxtst-dev x11-utils fonts-dejavu-core zlib1g-dev
+    xvfb xauth libx11-dev libxcb1-dev libxtst-dev libxres-dev x11-utils fonts-dejavu-core zlib1g-dev
     clang libclang-rt-14-dev
 )
 

@@ -40,7 +40,8 @@ public:
 
     // Once the editor is built in it: sized to the editor (when the size is
     // known), reparented into the host's window at (0, 0) and mapped. False
-    // when the host's window is gone.
+    // when the host's window cannot take it (it no longer exists, say); it
+    // is then still under the root window, unmapped.
     bool showIn (std::uint32_t hostWindow, int width, int height);
 
     // Once the editor is closed: unmapped and back under the root window,

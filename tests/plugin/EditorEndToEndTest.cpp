@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include <cmath>
+#include <iterator>
 
 using editortest::EditorHost;
 using vsthost::Image;
@@ -21,7 +22,7 @@ namespace
     // Where the editor puts things (its own coordinates).
     const Rect startButton { 16, 4, 127, 24 }, stopButton { 157, 4, 127, 24 };
     const Rect drumKitBox { 130, 47, 166, 24 }, drumMapButton { 129, 75, 146, 24 };
-    const Rect volumeSlider { 417, 11, 40, 111 }, tempoSlider { 112, 120, 228, 44 };
+    const Rect tempoSlider { 112, 120, 228, 44 };
     const Rect logoArea { 140, 224, 331, 56 };
     const int cellY = 192, cellHeight = 11;
     const int eightCellX[8] = { 232, 256, 288, 312, 344, 368, 400, 424 };
@@ -182,11 +183,6 @@ TEST (EditorEndToEnd, theScreenshotShowsTheTexturedEditor)
     ASSERT_TRUE (host.ready());
     ASSERT_TRUE (host.open());
     ASSERT_GE (host.window->idleUntilPainted (paintTimeoutMs), 0.0);
-    host.window->idleFor (200);
-
-    const Image shot = host.window->screenshot();
-    ASSERT_EQ (shot.width, 480);
-    ASSERT_EQ (shot.height, 295);
 
     const Image background = loadImage ("background.png");
     ASSERT_EQ (background.width, 480);
@@ -212,14 +208,32 @@ TEST (EditorEndToEnd, theScreenshotShowsTheTexturedEditor)
 
     // Areas with no child on them (the lights over the logo are hidden).
     const Rect uncovered[] = { { 290, 4, 124, 40 }, { 0, 30, 12, 150 }, logoArea, { 4, 44, 121, 25 }, { 12, 139, 97, 25 }, { 20, 180, 88, 25 }, { 140, 100, 160, 18 } };
-    for (const auto& r : uncovered)
-    {
-        int differing = 0;
+    const auto differing = [&] (const Image& shot, const Rect& r) {
+        int n = 0;
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x)
-                differing += differsAnywhere (shot.at (x, y), expected.at (x, y), 1) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << "area " << r.x << ", " << r.y << ", " << r.width << " x " << r.height;
-        if (differing != 0)
+                n += differsAnywhere (shot.at (x, y), expected.at (x, y), 1) ? 1 : 0;
+        return n;
+    };
+
+    // The first complete paint may come before every part is drawn as it
+    // stays: the look is waited for.
+    Image shot;
+    host.window->idleUntil (
+        [&] {
+            shot = host.window->screenshot();
+            return shot.width == 480 && shot.height == 295
+                   && std::all_of (std::begin (uncovered), std::end (uncovered), [&] (const Rect& r) { return differing (shot, r) == 0; })
+                   && editortest::looksRaised (shot, startButton) && editortest::looksSunken (shot, stopButton);
+        },
+        waitTimeoutMs);
+    ASSERT_EQ (shot.width, 480);
+    ASSERT_EQ (shot.height, 295);
+    for (const auto& r : uncovered)
+    {
+        const int n = differing (shot, r);
+        EXPECT_EQ (n, 0) << "area " << r.x << ", " << r.y << ", " << r.width << " x " << r.height;
+        if (n != 0)
             editortest::keepScreenshot (shot, "editor-look");
     }
 
@@ -427,21 +441,10 @@ TEST (EditorEndToEnd, notesPlayedEarlyLightLightsSevenToNineYellow)
     auto& window = *host.window;
     ASSERT_TRUE (host.open());
     ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
-    window.idleFor (300);
-
-    const double sixteenth = sampleRate * 60.0 / 120.0 / 4.0;
-    const double early = 0.010 * sampleRate;
-    const auto firstStep = (long long) std::ceil ((double) (host.audio->getPosition() + 22050) / sixteenth);
-    std::vector<vsthost::MidiEvent> notes;
-    for (int k = 0; k < 3; ++k)
-        notes.push_back (vsthost::MidiEvent::make ((int) std::llround ((double) (firstStep + k) * sixteenth - early), 0x90, 60 + k, 70));
-    const long long lastNote = notes.back().time;
-    host.audio->sendAt (notes);
-
-    ASSERT_TRUE (window.idleUntil ([&] { return host.audio->getPosition() > lastNote + 2048; }, waitTimeoutMs));
 
     // The lights' dots that lie on the logo's black ink, and the yellow they
-    // show there when lit: red and green alike, blue lower.
+    // show there when lit: red and green alike, blue lower. Dark, a light
+    // shows the ink as the logo holds it.
     const Image logo = loadImage ("logo.png");
     const auto inkDots = [&] (int light) {
         std::vector<std::pair<int, int>> dots;
@@ -458,6 +461,34 @@ TEST (EditorEndToEnd, notesPlayedEarlyLightLightsSevenToNineYellow)
         return editortest::red (p) > 60 && std::abs (editortest::red (p) - editortest::green (p)) <= 6
                && editortest::blue (p) < editortest::red (p) - 10;
     };
+    const auto dark = [&] (const Image& shot, int light) {
+        for (auto [x, y] : inkDots (light))
+            if (differsAnywhere (shot.at (x, y), logo.at (x - logoArea.x, y - logoArea.y), 8))
+                return false;
+        return true;
+    };
+
+    // Lights 7 to 12 dark before the notes, so that what lights them is the notes.
+    ASSERT_TRUE (window.idleUntil (
+        [&] {
+            const Image shot = window.screenshot();
+            for (int light = 7; light <= 12; ++light)
+                if (shot.empty() || ! dark (shot, light))
+                    return false;
+            return true;
+        },
+        waitTimeoutMs));
+
+    const double sixteenth = sampleRate * 60.0 / 120.0 / 4.0;
+    const double early = 0.010 * sampleRate;
+    const auto firstStep = (long long) std::ceil ((double) (host.audio->getPosition() + 22050) / sixteenth);
+    std::vector<vsthost::MidiEvent> notes;
+    for (int k = 0; k < 3; ++k)
+        notes.push_back (vsthost::MidiEvent::make ((int) std::llround ((double) (firstStep + k) * sixteenth - early), 0x90, 60 + k, 70));
+    const long long lastNote = notes.back().time;
+    host.audio->sendAt (notes);
+
+    ASSERT_TRUE (window.idleUntil ([&] { return host.audio->getPosition() > lastNote + 2048; }, waitTimeoutMs));
 
     // A screenshot with the three lights lit: the first goes dark about
     // 250 ms after the last lights up, so screenshots are taken until one
@@ -472,9 +503,8 @@ TEST (EditorEndToEnd, notesPlayedEarlyLightLightsSevenToNineYellow)
                 if (! yellow (shot.at (x, y)))
                     return false;
         for (int light = 10; light <= 12; ++light)
-            for (auto [x, y] : inkDots (light))
-                if (differsAnywhere (shot.at (x, y), logo.at (x - logoArea.x, y - logoArea.y), 8))
-                    return false;
+            if (! dark (shot, light))
+                return false;
         return true;
     };
     EXPECT_TRUE (window.idleUntil (litTogether, waitTimeoutMs));
@@ -501,13 +531,12 @@ TEST (EditorEndToEnd, aHostTransportTakingOverDisablesTheTransportControls)
     auto& window = *host.window;
     ASSERT_TRUE (host.open());
     ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0);
-    window.idleFor (200);
 
     const auto greyCaption = [&] (const Rect& r) { return window.screenshot().count (0x808080, r, 8) > 10; };
     const Rect tempoThumbArea { tempoSlider.x, tempoSlider.y + 18, tempoSlider.width, tempoSlider.height - 18 };
+    ASSERT_TRUE (window.idleUntil ([&] { return ! greyCaption (startButton) && ! greyCaption (stopButton); }, waitTimeoutMs))
+        << "START and STOP never showed enabled";
     const Image enabled = window.screenshot();
-    EXPECT_FALSE (greyCaption (startButton));
-    EXPECT_FALSE (greyCaption (stopButton));
 
     host.plugin->updateTransport ([] (vsthost::Transport& t) { t.playing = true; });
     EXPECT_TRUE (window.idleUntil ([&] { return greyCaption (startButton) && greyCaption (stopButton); }, waitTimeoutMs));

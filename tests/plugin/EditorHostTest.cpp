@@ -90,7 +90,6 @@ TEST (EditorHost, OpensInItsWindowWhileBlocksRunPaintsAndCloses)
 #endif
 
     ASSERT_GE (window.idleUntilPainted (paintTimeoutMs), 0.0) << "the editor never covered the whole window";
-    window.idleFor (200);
     const auto shot = window.screenshot();
     ASSERT_EQ (shot.width, editorWidth);
     ASSERT_EQ (shot.height, editorHeight);

@@ -17,6 +17,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace editortest
 {
@@ -143,16 +145,80 @@ namespace editortest
             std::printf ("screenshot not kept: %s\n", error.c_str());
     }
 
+    // An X error that a test expects from the plug-in's connection, with
+    // why. `request` or `resource` anyRequest / anyResource match any.
+    struct ExpectedError
+    {
+        static constexpr int anyRequest = -1;
+        static constexpr std::uint64_t anyResource = ~std::uint64_t { 0 };
+
+        int code = 0, request = 0;
+        std::uint64_t resource = 0;
+        std::string reason;
+
+        bool matches (const vsthost::WindowSystemError& e) const
+        {
+            return ! e.onHostConnection && e.code == code && (request == anyRequest || e.request == request)
+                   && (resource == anyResource || e.resource == resource);
+        }
+    };
+
+    namespace xerror
+    {
+        // The core protocol's codes of the errors and requests named here.
+        constexpr int badWindow = 3, badAtom = 5, badDrawable = 9;
+        constexpr int changeProperty = 18, getProperty = 20;
+    } // namespace xerror
+
+    // The one kind of X error the plug-in's toolkit causes on its own where
+    // no window manager runs (a bare X server, as here): JUCE looks the
+    // window manager's atoms up (WM_STATE, _NET_WM_STATE, ...) only if they
+    // exist, gets atom 0 (None) for each, and then reads and sets window
+    // properties named by that atom.
+    inline std::vector<ExpectedError> errorsWithoutAWindowManager()
+    {
+        const std::string reason = "JUCE names a window manager's atom that does not exist (0) without a window manager";
+        return { { xerror::badAtom, xerror::getProperty, 0, reason }, { xerror::badAtom, xerror::changeProperty, 0, reason } };
+    }
+
+    // The errors recorded in the process since `from` (an index into
+    // EditorWindow::errors()) that none of `expected` explains, described
+    // with how many of each there were; empty when there are none.
+    inline std::string unexpectedErrors (size_t from, const std::vector<ExpectedError>& expected)
+    {
+        const auto all = vsthost::EditorWindow::errors();
+        std::vector<std::pair<std::string, int>> kinds; // in the order first seen
+        for (size_t i = from; i < all.size(); ++i)
+            if (std::none_of (expected.begin(), expected.end(), [&] (const ExpectedError& x) { return x.matches (all[i]); }))
+            {
+                const auto text = all[i].describe();
+                const auto kind = std::find_if (kinds.begin(), kinds.end(), [&] (const auto& k) { return k.first == text; });
+                if (kind != kinds.end())
+                    ++kind->second;
+                else
+                    kinds.emplace_back (text, 1);
+            }
+        std::string list;
+        for (const auto& [text, count] : kinds)
+            list += "\n  " + std::to_string (count) + " x " + text;
+        return list;
+    }
+
     // A plug-in loaded, opened and resumed at 44.1 kHz in blocks of 512,
     // blocks running on an audio thread in real time with the host
     // transport as given, and an editor window (not yet open). Teardown
-    // closes the editor, then stops the blocks, then unloads.
+    // closes the editor, then stops the blocks, then unloads, and then
+    // fails the test for any X error in the process since it was made,
+    // other than those without a window manager and those the test expects
+    // (expectedErrors): none may come from the plug-in's window paths, nor
+    // from the host's.
     struct EditorHost
     {
         // `prepare` runs on the loaded plug-in before the first block (to
         // restore settings, say).
         explicit EditorHost (const std::string& path, bool playing = true, double tempo = 120.0,
                              const std::function<void (vsthost::Plugin&)>& prepare = {})
+            : errorsBefore (vsthost::EditorWindow::errors().size())
         {
             plugin = harness::load (path);
             if (plugin == nullptr)
@@ -169,6 +235,18 @@ namespace editortest
             window = std::make_unique<vsthost::EditorWindow> (*plugin);
         }
 
+        ~EditorHost()
+        {
+            window.reset();
+            audio.reset();
+            plugin.reset(); // the plug-in's connection reports its last errors as it closes
+            const auto unexpected = unexpectedErrors (errorsBefore, expectedErrors);
+            EXPECT_TRUE (unexpected.empty()) << "X errors:" << unexpected;
+        }
+
+        EditorHost (const EditorHost&) = delete;
+        EditorHost& operator= (const EditorHost&) = delete;
+
         bool ready() const { return window != nullptr; }
 
         // Opens the editor; a failed opening fails the test.
@@ -180,6 +258,8 @@ namespace editortest
             return ok;
         }
 
+        const size_t errorsBefore;
+        std::vector<ExpectedError> expectedErrors = errorsWithoutAWindowManager();
         std::unique_ptr<vsthost::Plugin> plugin;
         std::unique_ptr<vsthost::AudioThread> audio;
         std::unique_ptr<vsthost::EditorWindow> window;

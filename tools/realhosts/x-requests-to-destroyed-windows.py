@@ -2,6 +2,7 @@
 """Finds, in an xtrace log, the X requests that name a window already destroyed.
 
     x-requests-to-destroyed-windows.py TRACE [--limit N]
+    x-requests-to-destroyed-windows.py --self-check
 
 A window counts as destroyed from the DestroyWindow request that names it (or
 one of its ancestors, as known from CreateWindow, ReparentWindow and
@@ -13,12 +14,19 @@ X errors are reported too, each with the request it answers.
 Connections are shown as xtrace numbers them (000, 001, ...), with the
 resource-id base the server gave each one and the window titles each one set,
 which tells the host's connections from the plug-in's.
+
+xtrace numbers a connection's requests on and on, past 0xffff, while an error
+carries the 16 low bits of its request's number only (as the protocol does):
+an error's number is unwrapped against the connection's latest request.
+--self-check runs the pairing on a small made-up trace and exits.
 """
 
 import argparse
 import collections
+import os
 import re
 import sys
+import tempfile
 
 REQUEST = re.compile(r"^(\d{3}):<:([0-9a-f]+):\s*\d+: (\S*Request)\(([\d,]+)\): (\S+)(.*)$")
 ERROR = re.compile(r"^(\d{3}):>:([0-9a-f]+):Error (\d+)=(\w+): major=(\d+), minor=(\d+), bad=(0x[0-9a-f]+), seq=([0-9a-f]+)")
@@ -40,16 +48,19 @@ class Window:
         self.destroyed = None  # (line number, how)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("trace")
-    parser.add_argument("--limit", type=int, default=12, help="requests and errors to list in full (default 12)")
-    args = parser.parse_args()
+def unwrap(seq16, latest):
+    """The full number of the request whose 16 low bits are seq16: the latest
+    such number not after `latest`, the connection's latest request."""
+    full = (latest & ~0xffff) | seq16
+    return full - 0x10000 if full > latest and full >= 0x10000 else full
 
+
+def parse(path):
     windows = {}
     bases = {}
     titles = collections.defaultdict(list)
-    last_request = {}  # (connection, seq) -> (line number, text)
+    last_request = {}  # (connection, full seq) -> (line number, text)
+    latest_seq = {}    # connection -> full seq of its latest request
     hits = []          # (line number, connection, request name, window, text)
     errors = []        # (line number, connection, kind, major, bad, request line, request text)
     requests = collections.Counter()
@@ -76,14 +87,15 @@ def main():
             for child in w.children:
                 pending.append((child, "with its ancestor %s" % wid))
 
-    with open(args.trace, errors="replace") as trace:
+    with open(path, errors="replace") as trace:
         for number, text in enumerate(trace, 1):
             text = text.rstrip("\n")
             m = REQUEST.match(text)
             if m:
                 conn, seq, _, _, name, rest = m.groups()
                 requests[conn] += 1
-                last_request[(conn, seq)] = (number, text)
+                latest_seq[conn] = int(seq, 16)
+                last_request[(conn, int(seq, 16))] = (number, text)
                 for field, wid in WINDOW_FIELD.findall(rest):
                     if field == "parent" and name != "ReparentWindow":
                         continue
@@ -115,7 +127,8 @@ def main():
             m = ERROR.match(text)
             if m:
                 conn, _, _, kind, major, _, bad, seq = m.groups()
-                at, request = last_request.get((conn, seq), (None, ""))
+                full = unwrap(int(seq, 16), latest_seq.get(conn, 0))
+                at, request = last_request.get((conn, full), (None, ""))
                 errors.append((number, conn, kind, int(major), bad, at, request))
                 continue
             m = EVENT.match(text)
@@ -132,6 +145,54 @@ def main():
             m = SETUP.match(text)
             if m:
                 bases[m.group(1)] = (int(m.group(2), 16), int(m.group(3), 16))
+
+    return windows, bases, titles, hits, errors, requests
+
+
+def self_check():
+    """The errors of a made-up trace, one before and one after the request
+    numbers pass 0xffff, paired with the requests that caused them."""
+    lines = [
+        "000:<:000a:  8: Request(8): MapWindow window=0x00200001",
+        "000:>:000a:Error 3=Window: major=8, minor=0, bad=0x00200001, seq=000a",
+        "000:<:11c3:  4: Request(127): NoOperation ",
+        "000:<:ffff:  4: Request(127): NoOperation ",
+        "000:<:10000:  4: Request(127): NoOperation ",
+        "000:<:111c3:  8: Request(10): UnmapWindow window=0x00200001",
+        "000:<:111c4:  4: Request(43): GetInputFocus ",
+        "000:>:11c3:Error 3=Window: major=10, minor=0, bad=0x00200001, seq=11c3",
+        "000:<:1ffff:  4: Request(127): NoOperation ",
+        "000:<:20000:  8: Request(10): UnmapWindow window=0x00200001",
+        "000:>:ffff:Error 3=Window: major=127, minor=0, bad=0x00000000, seq=ffff",
+        "000:>:0000:Error 3=Window: major=10, minor=0, bad=0x00200001, seq=0000",
+    ]
+    with tempfile.NamedTemporaryFile("w", suffix=".trace", delete=False) as f:
+        f.write("\n".join(lines) + "\n")
+    try:
+        errors = parse(f.name)[4]
+    finally:
+        os.unlink(f.name)
+    paired = [at for _, _, _, _, _, at, _ in errors]
+    expected = [1, 6, 9, 10]
+    if paired != expected:
+        print("self-check failed: errors paired with lines %s, not %s" % (paired, expected))
+        return 1
+    print("self-check passed: %d errors paired with their requests" % len(errors))
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("trace", nargs="?")
+    parser.add_argument("--limit", type=int, default=12, help="requests and errors to list in full (default 12)")
+    parser.add_argument("--self-check", action="store_true", help="check the pairing of errors with requests, and exit")
+    args = parser.parse_args()
+    if args.self_check:
+        return self_check()
+    if args.trace is None:
+        parser.error("a trace file is needed")
+
+    windows, bases, titles, hits, errors, requests = parse(args.trace)
 
     def owner(wid):
         value = int(wid, 16)

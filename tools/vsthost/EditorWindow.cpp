@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 
 namespace vsthost
@@ -165,9 +167,22 @@ namespace vsthost
         mouseMoveOnScreen (r.x + x, r.y + y);
     }
 
-    bool EditorWindow::open (std::string& error)
+    std::string WindowSystemError::describe() const
     {
-        if (opened)
+        // The core X protocol's error names, by code.
+        static const char* const names[] = { "Success", "BadRequest", "BadValue", "BadWindow", "BadPixmap", "BadAtom",
+                                             "BadCursor", "BadFont", "BadMatch", "BadDrawable", "BadAccess", "BadAlloc",
+                                             "BadColor", "BadGC", "BadIDChoice", "BadName", "BadLength", "BadImplementation" };
+        char text[160];
+        std::snprintf (text, sizeof (text), "%s (%d) on request %d.%d, resource 0x%llx, %s connection",
+                       code >= 0 && code < (int) std::size (names) ? names[code] : "error", code, request, minorRequest,
+                       (unsigned long long) resource, onHostConnection ? "the host's" : "the plug-in's");
+        return text;
+    }
+
+    bool EditorWindow::open (std::string& error, Given given)
+    {
+        if (opened && ! windowDestroyed)
             return true;
 
         if ((plugin.effect().flags & effFlagsHasEditor) == 0)
@@ -176,7 +191,21 @@ namespace vsthost
             return false;
         }
 
-        return openWindow (error);
+        windowDestroyed = false;
+        return openWindow (error, given);
+    }
+
+    void EditorWindow::destroyWindow()
+    {
+        if (! opened)
+            return;
+        releaseWindow();
+        windowDestroyed = true;
+    }
+
+    void EditorWindow::leaveEditorOpen()
+    {
+        opened = false;
     }
 
     bool EditorWindow::askSize (std::string& error)
@@ -195,6 +224,7 @@ namespace vsthost
         {
             error = "effEditGetRect reported no usable size";
             plugin.dispatch (effEditClose);
+            opened = false;
             return false;
         }
         return true;
@@ -210,6 +240,7 @@ namespace vsthost
         {
             error = "effEditOpen failed";
             plugin.dispatch (effEditClose);
+            opened = false;
             releaseWindow();
             return false;
         }
@@ -220,14 +251,15 @@ namespace vsthost
 
     void EditorWindow::close()
     {
-        if (! opened)
-            return;
-
         // The plug-in's window goes first; it is a child of ours.
-        editCloseCall.startMs = clockMs();
-        plugin.dispatch (effEditClose);
-        editCloseCall.endMs = clockMs();
-        opened = false;
+        if (opened)
+        {
+            editCloseCall.startMs = clockMs();
+            plugin.dispatch (effEditClose);
+            editCloseCall.endMs = clockMs();
+            opened = false;
+        }
+        windowDestroyed = false;
         releaseWindow();
     }
 } // namespace vsthost

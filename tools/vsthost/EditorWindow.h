@@ -19,6 +19,10 @@
 // top-level windows (see popups()), reached in screen coordinates.
 //
 // An EditorWindow goes before its Plugin: destroying it closes the editor.
+//
+// Errors: on Linux the host records every X error reported in its process,
+// on its own connection and on the plug-in's (errors()), where Xlib's
+// default handler would end the process; the tests assert on them.
 
 #include "VstHost.h"
 
@@ -53,6 +57,18 @@ namespace vsthost
         int count (std::uint32_t rgb, int tolerance = 0) const { return count (rgb, { 0, 0, width, height }, tolerance); }
     };
 
+    // An error that the window system reported on its own, after the request
+    // that caused it: on Linux, an X error of any X connection in the process.
+    struct WindowSystemError
+    {
+        int code = 0;                      // BadWindow = 3, BadAtom = 5, ...
+        int request = 0, minorRequest = 0; // the failed request's major and minor codes
+        std::uint64_t resource = 0;        // the window, atom, ... that it names
+        bool onHostConnection = false;     // the host's own; otherwise the plug-in's
+
+        std::string describe() const;
+    };
+
     // Writes an 8-bit RGBA PNG. False, with a message, on failure.
     bool writePng (const Image& image, const std::string& path, std::string& error);
     // Reads an 8-bit RGBA PNG that is not interlaced (the kind the project's
@@ -71,13 +87,46 @@ namespace vsthost
         EditorWindow (const EditorWindow&) = delete;
         EditorWindow& operator= (const EditorWindow&) = delete;
 
+        // What effEditOpen is given as the window to open the editor in.
+        enum class Given
+        {
+            window,         // the host's window, as hosts do
+            noWindow,       // null: the plug-in makes a window of its own
+            destroyedWindow // the handle of a window the host has just destroyed
+        };
+
         // effEditGetRect, the window (mapped, on screen), effEditOpen. False,
-        // with a message, when there is no display or the plug-in has no
-        // editor (nothing stays open then).
-        bool open (std::string& error);
-        // effEditClose, then the window goes.
+        // with a message, when there is no display, the plug-in has no
+        // editor or effEditOpen fails (nothing stays open then). With no
+        // window or a destroyed one given, the host has no window of its own:
+        // the plug-in's shows among popups().
+        bool open (std::string& error, Given given = Given::window);
+        // effEditClose (unless the editor was left open, below), then the
+        // window goes.
         void close();
         bool isOpen() const { return opened; }
+
+        // The window goes while the editor is open in it, as when a host
+        // tears down its window before effEditClose: the editor is idled on
+        // (still open), close() then sends effEditClose, and open() sends
+        // effEditOpen into a new window without effEditClose before it.
+        void destroyWindow();
+        // For a host that closes the plug-in (effClose) with the editor open,
+        // without effEditClose: nothing more is sent to the plug-in about its
+        // editor; the window stays until close().
+        void leaveEditorOpen();
+
+        // The window's native handle (X11 Window id, HWND); 0 when there is none.
+        std::uintptr_t nativeHandle() const;
+
+        // Every window system error recorded in this process so far, oldest
+        // first, after a round trip on the host's connection (so that the
+        // server has answered all the host sent). The plug-in's connection
+        // reports an error when it next reads from the server: while the
+        // editor is open at effEditIdle, and as it destroys a window or
+        // closes (JUCE waits for the server there). None on Windows, where
+        // such errors are returned by the call that failed.
+        static std::vector<WindowSystemError> errors();
 
         // The size effEditGetRect reported at the last open.
         int getWidth() const { return width; }
@@ -147,7 +196,7 @@ namespace vsthost
 
         // The platform's part of open(), for a plug-in with an editor: the
         // window, with askSize() before it and handOver() after it.
-        bool openWindow (std::string& error);
+        bool openWindow (std::string& error, Given given);
         // effEditGetRect: the editor's size, when usable (otherwise
         // effEditClose, and false with a message).
         bool askSize (std::string& error);
@@ -158,6 +207,7 @@ namespace vsthost
         Plugin& plugin;
         std::unique_ptr<Native> native;
         bool opened = false;
+        bool windowDestroyed = false; // by destroyWindow(), with the editor open
         int width = 0, height = 0;
         double openedAtMs = 0.0; // steady clock, when effEditOpen was called
         Call getRectCall, editOpenCall, editCloseCall;

@@ -116,10 +116,32 @@ namespace vsthost
         close();
     }
 
-    bool EditorWindow::openWindow (std::string& error)
+    std::vector<WindowSystemError> EditorWindow::errors()
+    {
+        return {};
+    }
+
+    std::uintptr_t EditorWindow::nativeHandle() const
+    {
+        return (std::uintptr_t) native->window;
+    }
+
+    bool EditorWindow::openWindow (std::string& error, Given given)
     {
         if (! askSize (error))
             return false;
+
+        if (given == Given::noWindow)
+            return handOver (nullptr, error);
+
+        if (given == Given::destroyedWindow)
+        {
+            HWND gone = CreateWindowExW (0, Native::windowClass(), L"", WS_OVERLAPPED, 0, 0, 1, 1,
+                                         nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+            DestroyWindow (gone);
+            Native::pump();
+            return handOver ((void*) gone, error);
+        }
 
         const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
         RECT frame { 0, 0, width, height };
@@ -160,7 +182,7 @@ namespace vsthost
         if (opened)
         {
             plugin.dispatch (effEditIdle);
-            if (native->repaintAtIdle)
+            if (native->repaintAtIdle && native->window != nullptr)
                 RedrawWindow (native->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
         }
         Native::pump();

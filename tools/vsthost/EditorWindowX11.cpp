@@ -11,8 +11,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vsthost
 {
@@ -20,14 +24,95 @@ namespace vsthost
     {
         // Xlib's default error handler ends the process. A plug-in's toolkit
         // leaves error handling to the host (JUCE installs its handler only
-        // in stand-alone programs), and without a window manager it makes
-        // requests that fail harmlessly (atoms such as WM_STATE that no one
-        // has created): ignore them, as desktop hosts' toolkits do.
-        int ignoreXError (Display*, XErrorEvent*)
+        // in stand-alone programs), so a host installs one for the whole
+        // process, as desktop hosts' toolkits do. This one records each error,
+        // of the host's connections and of the plug-in's, for errors().
+        struct ErrorRecord
         {
+            std::mutex lock;
+            std::vector<WindowSystemError> errors;
+            std::vector<Display*> hostDisplays; // the open connections of EditorWindows
+        };
+
+        // Never destroyed: a plug-in's connection may report an error while
+        // the process exits.
+        ErrorRecord& errorRecord()
+        {
+            static auto* record = new ErrorRecord();
+            return *record;
+        }
+
+        // On the thread whose connection read the error: the host's, or any
+        // of the plug-in's. No request goes to the server from here.
+        int recordXError (Display* display, XErrorEvent* event)
+        {
+            auto& record = errorRecord();
+            const std::lock_guard<std::mutex> guard (record.lock);
+            WindowSystemError e;
+            e.code = event->error_code;
+            e.request = event->request_code;
+            e.minorRequest = event->minor_code;
+            e.resource = event->resourceid;
+            e.onHostConnection = std::find (record.hostDisplays.begin(), record.hostDisplays.end(), display) != record.hostDisplays.end();
+            record.errors.push_back (e);
             return 0;
         }
+
+        Display* connectToDisplay()
+        {
+            // The X server now and then hangs up on a connection made just
+            // after another closed (it takes the other's hang-up for the new
+            // one's): tried again a few times.
+            for (int attempt = 0;; ++attempt)
+            {
+                if (auto* display = XOpenDisplay (nullptr))
+                    return display;
+                if (attempt == 20 || std::getenv ("DISPLAY") == nullptr)
+                    return nullptr;
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        }
+
+        Display* openHostDisplay()
+        {
+            auto* display = connectToDisplay();
+            if (display != nullptr)
+            {
+                auto& record = errorRecord();
+                const std::lock_guard<std::mutex> guard (record.lock);
+                record.hostDisplays.push_back (display);
+            }
+            return display;
+        }
+
+        void closeHostDisplay (Display* display)
+        {
+            XSync (display, False);
+            {
+                auto& record = errorRecord();
+                const std::lock_guard<std::mutex> guard (record.lock);
+                auto& displays = record.hostDisplays;
+                displays.erase (std::remove (displays.begin(), displays.end(), display), displays.end());
+            }
+            XCloseDisplay (display);
+        }
     } // namespace
+
+    std::vector<WindowSystemError> EditorWindow::errors()
+    {
+        auto& record = errorRecord();
+        std::vector<Display*> displays;
+        {
+            const std::lock_guard<std::mutex> guard (record.lock);
+            displays = record.hostDisplays;
+        }
+        // Outside the lock: the handler runs inside XSync.
+        for (auto* display : displays)
+            XSync (display, False);
+
+        const std::lock_guard<std::mutex> guard (record.lock);
+        return record.errors;
+    }
 
     struct EditorWindow::Native
     {
@@ -98,22 +183,29 @@ namespace vsthost
     EditorWindow::EditorWindow (Plugin& p)
         : plugin (p), native (std::make_unique<Native>())
     {
+        // Before any editor opens, whatever the host gives it.
+        static std::once_flag installed;
+        std::call_once (installed, [] { XSetErrorHandler (recordXError); });
     }
 
     EditorWindow::~EditorWindow()
     {
         close();
         if (native->display != nullptr)
-            XCloseDisplay (native->display);
+            closeHostDisplay (native->display);
     }
 
-    bool EditorWindow::openWindow (std::string& error)
+    std::uintptr_t EditorWindow::nativeHandle() const
+    {
+        return (std::uintptr_t) native->window;
+    }
+
+    bool EditorWindow::openWindow (std::string& error, Given given)
     {
         auto& n = *native;
         if (n.display == nullptr)
         {
-            XSetErrorHandler (ignoreXError);
-            n.display = XOpenDisplay (nullptr);
+            n.display = openHostDisplay();
             if (n.display == nullptr)
             {
                 error = "cannot open the X display (is DISPLAY set?)";
@@ -125,6 +217,17 @@ namespace vsthost
 
         if (! askSize (error))
             return false;
+
+        if (given == Given::noWindow)
+            return handOver (nullptr, error);
+
+        if (given == Given::destroyedWindow)
+        {
+            const Window gone = XCreateSimpleWindow (n.display, n.root(), 0, 0, 1, 1, 0, 0, 0);
+            XDestroyWindow (n.display, gone);
+            XSync (n.display, False);
+            return handOver ((void*) (std::uintptr_t) gone, error);
+        }
 
         const int screen = DefaultScreen (n.display);
         XColor magenta {};
