@@ -187,21 +187,11 @@ namespace editortest
     inline std::string unexpectedErrors (size_t from, const std::vector<ExpectedError>& expected)
     {
         const auto all = vsthost::EditorWindow::errors();
-        std::vector<std::pair<std::string, int>> kinds; // in the order first seen
+        std::vector<vsthost::WindowSystemError> unexpected;
         for (size_t i = from; i < all.size(); ++i)
             if (std::none_of (expected.begin(), expected.end(), [&] (const ExpectedError& x) { return x.matches (all[i]); }))
-            {
-                const auto text = all[i].describe();
-                const auto kind = std::find_if (kinds.begin(), kinds.end(), [&] (const auto& k) { return k.first == text; });
-                if (kind != kinds.end())
-                    ++kind->second;
-                else
-                    kinds.emplace_back (text, 1);
-            }
-        std::string list;
-        for (const auto& [text, count] : kinds)
-            list += "\n  " + std::to_string (count) + " x " + text;
-        return list;
+                unexpected.push_back (all[i]);
+        return vsthost::countByKind (unexpected);
     }
 
     // A plug-in loaded, opened and resumed at 44.1 kHz in blocks of 512,

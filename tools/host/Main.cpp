@@ -353,6 +353,16 @@ namespace
         return plugin;
     }
 
+    // Every window system error of the run, counted by kind. Without a
+    // window manager JUCE's BadAtom errors on atom 0 are expected (it names
+    // the window manager's atoms, which then do not exist); any other is a
+    // fault of the plug-in's or of this host's.
+    void reportWindowSystemErrors()
+    {
+        const auto errors = vsthost::EditorWindow::errors();
+        std::printf ("X errors:    %d%s\n", (int) errors.size(), vsthost::countByKind (errors).c_str());
+    }
+
     int editor (const std::string& path, const EditorOptions& options)
     {
         auto plugin = loadForEditor (path, options.play, options.tempo);
@@ -408,6 +418,7 @@ namespace
             peak = std::max ({ peak, std::abs (output.left[i]), std::abs (output.right[i]) });
         std::printf ("closed:      %.1f s of audio processed (peak %.2f dBFS), %d MIDI events out\n",
                      (double) audio.getPosition() / 44100.0, juce::Decibels::gainToDecibels (peak, -120.0f), (int) output.midi.size());
+        reportWindowSystemErrors();
         return status;
     }
 
@@ -690,6 +701,7 @@ namespace
             std::printf ("  %-15s median %.1f ms, slowest %.1f ms (%d calls)\n", names[k], percentile (ms, 50.0),
                          ms.empty() ? 0.0 : ms.back(), (int) ms.size());
         }
+        reportWindowSystemErrors();
         return status;
     }
 } // namespace

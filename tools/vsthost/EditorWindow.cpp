@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 namespace vsthost
 {
@@ -178,6 +179,24 @@ namespace vsthost
                        code >= 0 && code < (int) std::size (names) ? names[code] : "error", code, request, minorRequest,
                        (unsigned long long) resource, onHostConnection ? "the host's" : "the plug-in's");
         return text;
+    }
+
+    std::string countByKind (const std::vector<WindowSystemError>& errors)
+    {
+        std::vector<std::pair<std::string, int>> kinds; // in the order first seen
+        for (const auto& e : errors)
+        {
+            const auto text = e.describe();
+            const auto kind = std::find_if (kinds.begin(), kinds.end(), [&] (const auto& k) { return k.first == text; });
+            if (kind != kinds.end())
+                ++kind->second;
+            else
+                kinds.emplace_back (text, 1);
+        }
+        std::string list;
+        for (const auto& [text, count] : kinds)
+            list += "\n  " + std::to_string (count) + " x " + text;
+        return list;
     }
 
     bool EditorWindow::open (std::string& error, Given given)

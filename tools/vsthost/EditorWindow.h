@@ -69,6 +69,10 @@ namespace vsthost
         std::string describe() const;
     };
 
+    // Errors counted by kind (their description), in the order first seen:
+    // a line "\n  N x DESCRIPTION" for each kind; empty for none.
+    std::string countByKind (const std::vector<WindowSystemError>& errors);
+
     // Writes an 8-bit RGBA PNG. False, with a message, on failure.
     bool writePng (const Image& image, const std::string& path, std::string& error);
     // Reads an 8-bit RGBA PNG that is not interlaced (the kind the project's
